@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// UTF-8 text helpers over ICU, shared by every rule of the caption core.
+// Lengths and positions count user-perceived characters (grapheme clusters), never bytes.
+namespace quillory::Text {
+
+// Unicode properties of one code point.
+bool isWhiteSpace(char32_t c);       // the White_Space property (line breaks included)
+bool isLetter(char32_t c);           // general category L*
+bool isNumber(char32_t c);           // general category N* (any numeric character)
+bool isPunctuation(char32_t c);      // general category P*
+bool isSymbol(char32_t c);           // general category S*
+bool isControlOrFormat(char32_t c);  // general categories Cc and Cf
+
+// Code points of a UTF-8 text (ill-formed bytes become U+FFFD), and back.
+std::u32string codePoints(std::string_view text);
+std::string utf8(std::u32string_view codePoints);
+
+// White space and line breaks removed at both ends.
+std::string trimmed(std::string_view text);
+
+// The text split at every white-space character, empty pieces dropped.
+std::vector<std::string> words(std::string_view text);
+
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+
+// Grapheme clusters of the text, in order.
+std::vector<std::string> characters(std::string_view text);
+std::size_t characterCount(std::string_view text);
+
+// Full Unicode lower-casing (root locale).
+std::string lowercased(std::string_view text);
+
+// Case-insensitive comparison by full case folding.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+int compareIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace quillory::Text
