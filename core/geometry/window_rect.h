@@ -1,21 +1,13 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 namespace quillory {
 
-// A window frame as stored in the settings: the four numbers joined by commas.
+// A frame in global screen coordinates, as doubles (stored window frames, capture frames).
 struct WindowRect {
   double x = 0;
   double y = 0;
   double width = 0;
   double height = 0;
-
-  std::string text() const;
-  // Exactly four finite numbers separated by commas; anything else gives none.
-  static std::optional<WindowRect> fromText(std::string_view text);
 
   bool operator==(const WindowRect&) const = default;
 };
