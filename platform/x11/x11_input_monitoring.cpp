@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -87,6 +88,13 @@ class X11KeyEventTap : public KeyEventTap {
 
   void run() {
     pthread_setname_np(pthread_self(), "quillory-keys");
+    listen();
+    // After a loss Xlib keeps the display locked by the thread that met it, so only this
+    // thread can close it.
+    connection_.reset();
+  }
+
+  void listen() {
     Display* display = connection_->display();
     while (!connection_->lost()) {
       while (!connection_->lost() && XPending(display) > 0) {
