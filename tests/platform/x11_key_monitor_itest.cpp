@@ -106,7 +106,8 @@ TEST_F(X11KeyMonitorTest, SpaceBindingUsesTheTranslatedCode) {
   inject(xSpace, true);
   ASSERT_TRUE(pumpUntil([&] { return downs == 1; }));
   EXPECT_EQ(ups, 0);
-  // Automatic repeats: the server's own after holding, and pressed again by hand.
+  // Holding: the server's own autorepeat sends no raw presses; a press again by hand is a
+  // repeat.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   inject(xSpace, true);
   inject(xSpace, false);
