@@ -39,14 +39,22 @@ std::optional<int32_t> parentOf(const fs::path& processDir) {
 
 }  // namespace
 
-std::vector<int32_t> family(const std::vector<int32_t>& roots) {
-  std::multimap<int32_t, int32_t> children;
+Snapshot Snapshot::take() {
+  Snapshot snapshot;
   std::error_code error;
   for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
     const auto pid = numberOf(it->path().filename().native());
     if (!pid) continue;
-    if (const auto parent = parentOf(it->path())) children.emplace(*parent, *pid);
+    if (const auto parent = parentOf(it->path())) snapshot.children_.emplace(*parent, *pid);
   }
+  return snapshot;
+}
+
+std::vector<int32_t> family(const std::vector<int32_t>& roots) {
+  return Snapshot::take().family(roots);
+}
+
+std::vector<int32_t> Snapshot::family(const std::vector<int32_t>& roots) const {
   std::vector<int32_t> result;
   std::set<int32_t> seen;
   std::deque<int32_t> pending;
@@ -59,7 +67,7 @@ std::vector<int32_t> family(const std::vector<int32_t>& roots) {
   while (!pending.empty()) {
     const int32_t pid = pending.front();
     pending.pop_front();
-    auto [first, last] = children.equal_range(pid);
+    auto [first, last] = children_.equal_range(pid);
     for (auto it = first; it != last; ++it) {
       if (seen.insert(it->second).second) {
         result.push_back(it->second);

@@ -346,7 +346,10 @@ ShareableContent X11CaptureContent::currentContent() {
     }
     content.windows.push_back(std::move(facts.window));
   }
-  for (auto& app : content.applications) app.processIDs = ProcessTree::family(app.processIDs);
+  if (!content.applications.empty()) {
+    const auto processes = ProcessTree::Snapshot::take();
+    for (auto& app : content.applications) app.processIDs = processes.family(app.processIDs);
+  }
   return content;
 }
 
