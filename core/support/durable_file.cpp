@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace quillory {
 
@@ -71,6 +72,11 @@ bool exists(const std::filesystem::path& path) {
 }
 
 void createFolders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  for (auto at = folder; !at.empty() && !DurableFile::exists(at); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -78,6 +84,8 @@ void createFolders(const std::filesystem::path& folder) {
         "The folder " + quoted(folder) + " couldn't be created: " + error.message() + ".",
         error.value(), folder);
   }
+  // A new folder's entry must reach storage too, or a synced file inside it can vanish.
+  for (const auto& made : missing) syncFolder(folderOf(made));
 }
 
 void createNew(const std::filesystem::path& file, std::string_view contents) {
