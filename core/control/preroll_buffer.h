@@ -36,7 +36,7 @@ class PrerollBuffer {
   uint64_t lastFedID() const { return lastFedID_; }
   uint64_t nextID() const { return nextID_; }
   int64_t frames() const { return frames_; }
-  // Oldest first.
+  // Oldest first; valid until the buffer next changes.
   std::span<const Item> items() const { return std::span<const Item>(items_).subspan(head_); }
 
   // Returns the new item's id, also when the item was too large to keep.
