@@ -146,7 +146,8 @@ std::string read(const std::filesystem::path& file) {
 void replace(const std::filesystem::path& file, std::string_view contents) {
   const std::string what = "The file " + quoted(file) + " couldn't be saved";
   const std::filesystem::path folder = folderOf(file);
-  std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  // A short name of its own: the file's name plus a suffix could pass the name length limit.
+  std::string pattern = (folder / ".quillory-rewrite-XXXXXX").string();
   Descriptor out(::mkstemp(pattern.data()));
   if (out.fd < 0) fail(what, errno, file);
   const std::filesystem::path temporary = pattern;
