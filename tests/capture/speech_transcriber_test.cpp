@@ -681,8 +681,9 @@ std::vector<Scenario> scenarios() {
        [](Harness& h) {
          h.transcriber->setReportsClash(true);
          h.start();
-         h.feed(5, 0.1f);
-         h.advance(5.5);
+         h.advance(4.9);
+         h.feed(2, 0.1f);  // speech after the word
+         h.advance(0.6);
        },
        {"active true", "partial 1 almost", "ended 0.20"},
        {"task 2 opening (task ended)"},
