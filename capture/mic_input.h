@@ -16,8 +16,8 @@ class MicInput {
   virtual ~MicInput() = default;
   // The default input device's native format; an unusable one has rate 0 or no channels.
   // Throws PlatformError when no input can be reached.
-  virtual AudioFormat inputFormat() = 0;
-  virtual void installTap(uint32_t bufferFrames, AudioFormat format,
+  virtual StreamSampleSpec inputFormat() = 0;
+  virtual void installTap(uint32_t bufferFrames, StreamSampleSpec format,
                           std::function<void(const ServerAudio&)> tap) = 0;
   virtual void removeTap() = 0;
   // The input's configuration changed: another default device, the stream moved, suspended

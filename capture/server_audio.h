@@ -2,14 +2,14 @@
 
 #include <cstddef>
 
-#include "capture/pcm_buffer.h"
+#include "capture/stream_sample_spec.h"
 
 namespace quillory {
 
 // Audio bytes as the sound server delivered them: valid only during the callback that gets them.
 struct ServerAudio {
-  AudioFormat format;
-  const std::byte* bytes = nullptr;
+  StreamSampleSpec spec;
+  const void* data = nullptr;
   size_t size = 0;
 };
 
