@@ -19,7 +19,8 @@ std::string fourDecimals(float value) {
 
 std::vector<int32_t> rootProcesses(const std::vector<ShareableApplication>& apps) {
   std::vector<int32_t> roots;
-  for (const auto& app : apps) roots.insert(roots.end(), app.processIDs.begin(), app.processIDs.end());
+  for (const auto& app : apps)
+    roots.insert(roots.end(), app.processIDs.begin(), app.processIDs.end());
   return roots;
 }
 
@@ -68,9 +69,8 @@ void AppAudioCapture::start(const std::string& bundleID) {
   };
   AppAudioHandlers handlers;
   handlers.onAudio = [this](const ServerAudio& audio) {
-    audioQueue_.async([this, pcm = pcmBuffer(audio.spec, audio.data, audio.size)] {
-      handleAudio(pcm);
-    });
+    audioQueue_.async(
+        [this, pcm = pcmBuffer(audio.spec, audio.data, audio.size)] { handleAudio(pcm); });
   };
   handlers.onEnded = [this](const PlatformError& error) { handleStop(error); };
   auto stream = audio_.makeStream(std::move(target), std::move(handlers));

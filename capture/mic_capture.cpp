@@ -106,8 +106,8 @@ void MicCapture::handleTap(const PCMBufferPtr& buffer) {
   const auto& format = buffer->format();
   if (!loggedFirstBuffer_) {
     loggedFirstBuffer_ = true;
-    diagnostic("mic first buffer " + rateText(format.sampleRate) +
-               "Hz ch=" + std::to_string(format.channels) + " rms=" + fourDecimals(rmsLevel(*buffer)) +
+    diagnostic("mic first buffer " + rateText(format.sampleRate) + "Hz ch=" +
+               std::to_string(format.channels) + " rms=" + fourDecimals(rmsLevel(*buffer)) +
                " frames=" + std::to_string(buffer->frameLength()));
   }
   const PCMBufferPtr converted = resampler_.convert(buffer);

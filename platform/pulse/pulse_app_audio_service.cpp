@@ -76,16 +76,17 @@ struct PulseAppAudioService::Core {
     PulseConnection::Lock lock(*target);
     if (watchedConnection.lock() == target) return;
     if (!target->isReady()) throw target->error("Couldn't watch the output device");
-    target->subscribe(PA_SUBSCRIPTION_MASK_SERVER, [this, raw = target.get()](
-                                                       pa_subscription_event_type_t type, uint32_t) {
-      if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE) return;
-      std::erase_if(watchLookups, [](const pulse::OperationPtr& op) {
-        return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING;
-      });
-      if (pa_operation* op = pa_context_get_server_info(raw->context(), &serverInfo, this)) {
-        watchLookups.emplace_back(op);
-      }
-    });
+    target->subscribe(
+        PA_SUBSCRIPTION_MASK_SERVER,
+        [this, raw = target.get()](pa_subscription_event_type_t type, uint32_t) {
+          if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE) return;
+          std::erase_if(watchLookups, [](const pulse::OperationPtr& op) {
+            return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING;
+          });
+          if (pa_operation* op = pa_context_get_server_info(raw->context(), &serverInfo, this)) {
+            watchLookups.emplace_back(op);
+          }
+        });
     bool answered = false;
     struct First {
       Core* core;
@@ -140,7 +141,8 @@ class PulseAppAudioStream final : public AppAudioStream {
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT |
                                             PA_SUBSCRIPTION_MASK_SINK),
         [this](pa_subscription_event_type_t type, uint32_t index) { serverEvent(type, index); });
-    if (!connection_->await(pa_context_get_sink_info_list(connection_->context(), &sinkListed, this)) ||
+    if (!connection_->await(
+            pa_context_get_sink_info_list(connection_->context(), &sinkListed, this)) ||
         !connection_->await(
             pa_context_get_sink_input_info_list(connection_->context(), &sinkInputFound, this))) {
       const auto error = connection_->error("Couldn't list the app's audio streams");
@@ -314,7 +316,7 @@ class PulseAppAudioStream final : public AppAudioStream {
     detach(sinkInput);
     const auto monitor = monitors_.find(sink);
     if (monitor == monitors_.end() || monitor->second.empty()) return;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, mixRate, mixChannels};
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, mixRate, mixChannels};
     auto tap = std::make_unique<Tap>();
     tap->owner = this;
     tap->sinkInput = sinkInput;
@@ -372,9 +374,9 @@ class PulseAppAudioStream final : public AppAudioStream {
     if (info && eol == 0) {
       check->answered = true;
       if (info->sink == check->sink) {
-        self->end(PlatformError(pulse::errorDomain, check->code,
-                                std::string("The app's audio stream failed: ") +
-                                    pa_strerror(check->code) + "."));
+        self->end(PlatformError(
+            pulse::errorDomain, check->code,
+            std::string("The app's audio stream failed: ") + pa_strerror(check->code) + "."));
       } else {
         sinkInputFound(nullptr, info, 0, self);  // moved: follow it
       }
@@ -404,9 +406,8 @@ class PulseAppAudioStream final : public AppAudioStream {
   void deliver() {
     const auto mixed = mix_.take();
     if (mixed.empty() || !handlers_.onAudio || !running_) return;
-    ServerAudio audio{AudioFormat{mixRate, mixChannels, SampleKind::float32, true},
-                      reinterpret_cast<const std::byte*>(mixed.data()),
-                      mixed.size() * sizeof(float)};
+    ServerAudio audio{StreamSampleSpec{StreamSampleFormat::float32, mixRate, mixChannels},
+                      mixed.data(), mixed.size() * sizeof(float)};
     handlers_.onAudio(audio);
   }
 

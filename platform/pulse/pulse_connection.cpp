@@ -47,7 +47,8 @@ std::shared_ptr<PulseConnection> PulseConnection::connect(const std::string& cli
   std::shared_ptr<PulseConnection> connection(new PulseConnection());
   connection->loop_.reset(pa_threaded_mainloop_new());
   if (!connection->loop_) {
-    throw PlatformError(errorDomain, PA_ERR_INTERNAL, "Couldn't set up the sound server connection.");
+    throw PlatformError(errorDomain, PA_ERR_INTERNAL,
+                        "Couldn't set up the sound server connection.");
   }
   pa_threaded_mainloop_set_name(connection->loop_.get(), loopThreadName);
   pa_proplist* props = pa_proplist_new();
@@ -57,12 +58,13 @@ std::shared_ptr<PulseConnection> PulseConnection::connect(const std::string& cli
       pa_threaded_mainloop_get_api(connection->loop_.get()), clientName.c_str(), props));
   pa_proplist_free(props);
   if (!connection->context_) {
-    throw PlatformError(errorDomain, PA_ERR_INTERNAL, "Couldn't set up the sound server connection.");
+    throw PlatformError(errorDomain, PA_ERR_INTERNAL,
+                        "Couldn't set up the sound server connection.");
   }
   pa_context_set_state_callback(connection->context_.get(), &PulseConnection::stateChanged,
                                 connection.get());
-  pa_context_set_subscribe_callback(connection->context_.get(),
-                                    &PulseConnection::subscriptionEvent, connection.get());
+  pa_context_set_subscribe_callback(connection->context_.get(), &PulseConnection::subscriptionEvent,
+                                    connection.get());
   // NOFAIL would wait for a server forever; a missing server must be a prompt error.
   if (pa_context_connect(connection->context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) <
       0) {
@@ -116,9 +118,13 @@ bool PulseConnection::onLoopThread() const {
   return pa_threaded_mainloop_in_thread(loop_.get()) != 0;
 }
 
-pa_mainloop_api* PulseConnection::api() const { return pa_threaded_mainloop_get_api(loop_.get()); }
+pa_mainloop_api* PulseConnection::api() const {
+  return pa_threaded_mainloop_get_api(loop_.get());
+}
 
-void PulseConnection::signal() { pa_threaded_mainloop_signal(loop_.get(), 0); }
+void PulseConnection::signal() {
+  pa_threaded_mainloop_signal(loop_.get(), 0);
+}
 
 bool PulseConnection::wait(const std::function<bool()>& done, double timeoutSeconds) {
   if (done()) return true;
@@ -136,9 +142,7 @@ bool PulseConnection::await(pa_operation* raw, double timeoutSeconds) {
   if (!raw) return false;
   OperationPtr operation(raw);
   const bool finished = wait(
-      [&] {
-        return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING || !isReady();
-      },
+      [&] { return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING || !isReady(); },
       timeoutSeconds);
   if (!finished) pa_operation_cancel(operation.get());
   return finished && pa_operation_get_state(operation.get()) == PA_OPERATION_DONE;
@@ -161,7 +165,9 @@ int PulseConnection::onLost(LossHandler handler) {
   return id;
 }
 
-void PulseConnection::removeLossHandler(int id) { lossHandlers_.erase(id); }
+void PulseConnection::removeLossHandler(int id) {
+  lossHandlers_.erase(id);
+}
 
 PlatformError PulseConnection::error(const std::string& what) const {
   const int code = context_ ? pa_context_errno(context_.get()) : PA_ERR_INTERNAL;

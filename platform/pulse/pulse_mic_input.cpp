@@ -14,14 +14,16 @@ namespace {
 constexpr double startTimeoutSeconds = 5.0;
 
 // The server converts anything else for us; these three reach the capture unchanged.
-std::optional<SampleKind> nativeKind(pa_sample_format_t format) {
+StreamSampleFormat nativeFormat(pa_sample_format_t format) {
   switch (format) {
-    case PA_SAMPLE_FLOAT32LE: return SampleKind::float32;
-    case PA_SAMPLE_S16LE: return SampleKind::int16;
-    case PA_SAMPLE_S32LE: return SampleKind::int32;
-    default: return std::nullopt;
+    case PA_SAMPLE_FLOAT32NE: return StreamSampleFormat::float32;
+    case PA_SAMPLE_S16NE: return StreamSampleFormat::int16;
+    case PA_SAMPLE_S32NE: return StreamSampleFormat::int32;
+    default: return StreamSampleFormat::unsupported;
   }
 }
+
+constexpr StreamSampleSpec unusable{StreamSampleFormat::float32, 0, 0};
 
 }  // namespace
 
@@ -31,7 +33,7 @@ struct PulseMicInput::Impl {
   std::string sourceName;
   std::string lastDefaultSource;
   pa_sample_spec spec{};
-  AudioFormat format;
+  StreamSampleSpec format;
   uint32_t bufferFrames = 0;
   std::function<void(const ServerAudio&)> tap;
   std::function<void()> notice;
@@ -83,7 +85,7 @@ struct PulseMicInput::Impl {
     while (pa_stream_readable_size(stream) > 0) {
       if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) break;
       if (bytes && self->tap) {
-        self->tap(ServerAudio{self->format, static_cast<const std::byte*>(bytes), size});
+        self->tap(ServerAudio{self->format, bytes, size});
       }
       pa_stream_drop(stream);
     }
@@ -94,9 +96,11 @@ struct PulseMicInput::Impl {
 
 PulseMicInput::PulseMicInput() : impl_(std::make_unique<Impl>()) {}
 
-PulseMicInput::~PulseMicInput() { stop(); }
+PulseMicInput::~PulseMicInput() {
+  stop();
+}
 
-AudioFormat PulseMicInput::inputFormat() {
+StreamSampleSpec PulseMicInput::inputFormat() {
   if (!impl_->connection) impl_->connection = PulseConnection::connect("Quillory microphone");
   auto& connection = *impl_->connection;
   PulseConnection::Lock lock(connection);
@@ -114,7 +118,7 @@ AudioFormat PulseMicInput::inputFormat() {
       },
       &answer));
   if (!serverAnswered) throw connection.error("Couldn't ask the sound server for the microphone");
-  if (answer.name.empty()) return AudioFormat{0, 0, SampleKind::float32, true};
+  if (answer.name.empty()) return unusable;
   const bool sourceAnswered = connection.await(pa_context_get_source_info_by_name(
       connection.context(), answer.name.c_str(),
       [](pa_context*, const pa_source_info* info, int eol, void* data) {
@@ -124,19 +128,21 @@ AudioFormat PulseMicInput::inputFormat() {
         answer->impl->spec = info->sample_spec;
       },
       &answer));
-  if (!sourceAnswered || !answer.found) return AudioFormat{0, 0, SampleKind::float32, true};
+  if (!sourceAnswered || !answer.found) return unusable;
   auto& spec = impl_->spec;
-  const auto kind = nativeKind(spec.format);
-  if (!kind) spec.format = PA_SAMPLE_FLOAT32LE;
+  auto kind = nativeFormat(spec.format);
+  if (kind == StreamSampleFormat::unsupported) {
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    kind = StreamSampleFormat::float32;
+  }
   impl_->sourceName = answer.name;
   impl_->lastDefaultSource = answer.name;
-  if (!pa_sample_spec_valid(&spec)) return AudioFormat{0, 0, SampleKind::float32, true};
-  impl_->format = AudioFormat{static_cast<double>(spec.rate), spec.channels,
-                              kind.value_or(SampleKind::float32), true};
+  if (!pa_sample_spec_valid(&spec)) return unusable;
+  impl_->format = StreamSampleSpec{kind, spec.rate, spec.channels};
   return impl_->format;
 }
 
-void PulseMicInput::installTap(uint32_t bufferFrames, AudioFormat,
+void PulseMicInput::installTap(uint32_t bufferFrames, StreamSampleSpec,
                                std::function<void(const ServerAudio&)> tap) {
   if (!impl_->connection) return;
   PulseConnection::Lock lock(*impl_->connection);
@@ -162,8 +168,8 @@ void PulseMicInput::observeConfigurationChange(std::function<void()> notice) {
         std::erase_if(impl->lookups, [](const pulse::OperationPtr& op) {
           return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING;
         });
-        if (pa_operation* op =
-                pa_context_get_server_info(impl->connection->context(), &Impl::serverChanged, impl)) {
+        if (pa_operation* op = pa_context_get_server_info(impl->connection->context(),
+                                                          &Impl::serverChanged, impl)) {
           impl->lookups.emplace_back(op);
         }
       });
@@ -200,8 +206,8 @@ void PulseMicInput::start() {
                       : static_cast<uint32_t>(-1);
   // Named, not left to the server's default: the server then never moves it on its own when
   // the default changes, so a change is noticed once, through the server's change event.
-  if (pa_stream_connect_record(stream, impl_->sourceName.c_str(), &attr,
-                               PA_STREAM_ADJUST_LATENCY) < 0) {
+  if (pa_stream_connect_record(stream, impl_->sourceName.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) <
+      0) {
     const auto error = connection.error("Couldn't start the microphone");
     impl_->stream.reset();
     throw error;

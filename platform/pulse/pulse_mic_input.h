@@ -14,8 +14,8 @@ class PulseMicInput final : public MicInput {
   PulseMicInput();
   ~PulseMicInput() override;
 
-  AudioFormat inputFormat() override;
-  void installTap(uint32_t bufferFrames, AudioFormat format,
+  StreamSampleSpec inputFormat() override;
+  void installTap(uint32_t bufferFrames, StreamSampleSpec format,
                   std::function<void(const ServerAudio&)> tap) override;
   void removeTap() override;
   void observeConfigurationChange(std::function<void()> notice) override;

@@ -23,7 +23,9 @@ void SinkInputMix::remove(uint32_t input) {
   }
 }
 
-void SinkInputMix::clear() { inputs_.clear(); }
+void SinkInputMix::clear() {
+  inputs_.clear();
+}
 
 std::vector<float> SinkInputMix::take() {
   size_t longest = 0;
