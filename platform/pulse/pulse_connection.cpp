@@ -141,9 +141,13 @@ bool PulseConnection::wait(const std::function<bool()>& done, double timeoutSeco
 bool PulseConnection::await(pa_operation* raw, double timeoutSeconds) {
   if (!raw) return false;
   OperationPtr operation(raw);
+  pa_operation_set_state_callback(
+      operation.get(),
+      [](pa_operation*, void* self) { static_cast<PulseConnection*>(self)->signal(); }, this);
   const bool finished = wait(
       [&] { return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING || !isReady(); },
       timeoutSeconds);
+  pa_operation_set_state_callback(operation.get(), nullptr, nullptr);
   if (!finished) pa_operation_cancel(operation.get());
   return finished && pa_operation_get_state(operation.get()) == PA_OPERATION_DONE;
 }

@@ -42,8 +42,13 @@ struct PulseMicInput::Impl {
   int lossHandler = 0;
   std::vector<pulse::OperationPtr> lookups;
 
+  // One change often arrives as several events (the server moves the stream to the new
+  // default, then announces the new default), and the owner rebuilds the input on the first
+  // one: one notice per input session.
   void fireNotice() {
-    if (notice) notice();
+    if (noticed || !notice) return;
+    noticed = true;
+    notice();
   }
 
   void releaseStream() {
@@ -92,6 +97,7 @@ struct PulseMicInput::Impl {
   }
 
   bool started = false;
+  bool noticed = false;
 };
 
 PulseMicInput::PulseMicInput() : impl_(std::make_unique<Impl>()) {}
@@ -191,6 +197,7 @@ void PulseMicInput::start() {
   PulseConnection::Lock lock(connection);
   if (!connection.isReady()) throw connection.error("Couldn't start the microphone");
   impl_->started = false;
+  impl_->noticed = false;
   impl_->stream.reset(
       pa_stream_new(connection.context(), "Quillory microphone", &impl_->spec, nullptr));
   if (!impl_->stream) throw connection.error("Couldn't start the microphone");
