@@ -48,7 +48,8 @@ class AppAudioCapture {
   // The stream ended while running: the sound server went away, a stream failed or the app
   // quit. Called on the sound server's thread.
   std::function<void(const PlatformError&)> onStopped;
-  std::function<void()> onOutputDeviceChanged;  // the sound server's thread
+  // The default output device changed; the sound server's thread.
+  std::function<void()> onOutputDeviceChanged;
   std::function<void(const std::string&)> onDiagnostic;
 
   // Returns once the stream runs. Throws CaptureError or PlatformError. Callers stop first.

@@ -27,7 +27,8 @@ class MicCapture {
   // Set once, before the first start.
   std::function<void(const PCMBufferPtr&)> onBuffer;  // the input's thread
   std::function<void(float)> onLevel;                 // the input's thread
-  // The input's configuration changed while no start or stop was under way.
+  // The input's configuration changed while no start or stop was under way; on the input's
+  // thread, so the owner hops to its own before starting again.
   std::function<void()> onConfigurationChange;
   std::function<void(const std::string&)> onDiagnostic;
 

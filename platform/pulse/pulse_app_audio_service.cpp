@@ -135,6 +135,11 @@ class PulseAppAudioStream final : public AppAudioStream {
     PulseConnection::Lock lock(*connection_);
     if (!connection_->isReady()) throw connection_->error("Couldn't record the app's audio");
     running_ = true;
+    starting_ = true;
+    struct StartingDone {
+      bool& flag;
+      ~StartingDone() { flag = false; }
+    } startingDone{starting_};
     lossHandler_ = connection_->onLost([this](const PlatformError& error) { end(error); });
     // Subscribe before listing, so that no sink input slips between the two.
     subscription_ = connection_->subscribe(
@@ -170,6 +175,7 @@ class PulseAppAudioStream final : public AppAudioStream {
         throw error;
       }
     }
+    if (!running_) throw connection_->error("Couldn't record the app's audio");
     timeval when{};
     appCheck_ = connection_->api()->time_new(
         connection_->api(), pa_timeval_add(pa_gettimeofday(&when), appCheckInterval), &appCheckDue,
@@ -218,7 +224,8 @@ class PulseAppAudioStream final : public AppAudioStream {
   void end(const PlatformError& error) {
     if (!running_) return;
     teardown();
-    if (handlers_.onEnded) handlers_.onEnded(error);
+    // While start() runs, its caller hears of the failure as the thrown error instead.
+    if (!starting_ && handlers_.onEnded) handlers_.onEnded(error);
   }
 
   void track(pa_operation* op) {
@@ -417,6 +424,7 @@ class PulseAppAudioStream final : public AppAudioStream {
   std::shared_ptr<PulseConnection> connection_;
   // Everything below: loop lock held.
   bool running_ = false;
+  bool starting_ = false;
   int subscription_ = 0;
   int lossHandler_ = 0;
   pa_time_event* appCheck_ = nullptr;

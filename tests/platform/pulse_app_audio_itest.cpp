@@ -139,6 +139,25 @@ TEST_F(PulseAppAudio, FollowsANewStreamReportsTheQuitAndCapturesTheReopenedApp) 
   EXPECT_EQ(stopsSoFar().size(), 1u);
 }
 
+TEST_F(PulseAppAudio, ReportsEachChangeOfTheDefaultOutputDeviceOnce) {
+  makeCapture();
+  std::atomic<int> changes{0};
+  capture->onOutputDeviceChanged = [&] { ++changes; };
+  std::string original = testing::output("pactl get-default-sink");
+  while (!original.empty() && original.back() == '\n') original.pop_back();
+  const char* other = std::getenv("QUILLORY_TEST_MIC_SINK");
+  capture->watchOutputDevice();
+  capture->watchOutputDevice();  // installs nothing more
+  ASSERT_TRUE(
+      testing::run(std::string("pactl set-default-sink ") + (other ? other : "quillory_mic_feed")));
+  EXPECT_TRUE(eventually([&] { return changes.load() >= 1; }, 5s));
+  ASSERT_TRUE(testing::run("pactl set-default-sink " + original));
+  EXPECT_TRUE(eventually([&] { return changes.load() >= 2; }, 5s));
+  testing::output("pactl info");
+  EXPECT_FALSE(eventually([&] { return changes.load() > 2; }, 500ms));
+  EXPECT_EQ(changes.load(), 2);
+}
+
 // A sound server of this test's own, on a socket in a temporary folder.
 class OwnServer {
  public:
