@@ -235,6 +235,8 @@ struct X11CaptureContent::Impl {
     // XQueryTree lists bottom to top.
     for (unsigned int i = childCount; i-- > 0;) {
       const ::Window top = children[i];
+      // A failure while reading the window before must not count against this one.
+      trap.failedSinceLastCheck();
       XWindowAttributes attributes{};
       if (!XGetWindowAttributes(x.display(), top, &attributes) || trap.failedSinceLastCheck()) {
         continue;

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
@@ -114,6 +115,7 @@ void XDeadlines::disarm(uint64_t token) {
 }
 
 void XDeadlines::run() {
+  pthread_setname_np(pthread_self(), "quillory-xwatch");
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     const auto now = std::chrono::steady_clock::now();
