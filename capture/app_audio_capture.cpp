@@ -27,8 +27,8 @@ std::vector<int32_t> rootProcesses(const std::vector<ShareableApplication>& apps
 }  // namespace
 
 AppAudioCapture::AppAudioCapture(CaptureContent& content, AppAudioService& audio,
-                                 const Clock& clock)
-    : content_(content), audio_(audio), clock_(clock), levels_(clock) {
+                                 const Clock& clock, Scheduler& main)
+    : content_(content), audio_(audio), clock_(clock), main_(main), levels_(clock) {
   pictureTimer_ = videoQueue_.repeating(pictureInterval, [this] { takePicture(); });
 }
 
@@ -167,8 +167,11 @@ void AppAudioCapture::noteFailure(const std::string& message) {
 void AppAudioCapture::watchOutputDevice() {
   if (outputWatchInstalled_) return;
   try {
-    audio_.watchOutputDevice([this] {
-      if (onOutputDeviceChanged) onOutputDeviceChanged();
+    audio_.watchOutputDevice([this, weak = std::weak_ptr<AppAudioCapture*>(self_)] {
+      main_.post([weak] {
+        auto self = weak.lock();
+        if (self && (*self)->onOutputDeviceChanged) (*self)->onOutputDeviceChanged();
+      });
     });
     outputWatchInstalled_ = true;
   } catch (const PlatformError& error) {

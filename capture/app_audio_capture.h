@@ -16,6 +16,7 @@
 #include "capture/level_report_gate.h"
 #include "capture/pcm_resampler.h"
 #include "runtime/clock.h"
+#include "runtime/scheduler.h"
 #include "runtime/thread_serial_queue.h"
 
 namespace quillory {
@@ -37,7 +38,9 @@ struct StreamFrame {
 // window once a second. Created once and kept for the whole run.
 class AppAudioCapture {
  public:
-  AppAudioCapture(CaptureContent& content, AppAudioService& audio, const Clock& clock);
+  // `main` runs the output-device notice on the main thread.
+  AppAudioCapture(CaptureContent& content, AppAudioService& audio, const Clock& clock,
+                  Scheduler& main);
   ~AppAudioCapture();
   AppAudioCapture(const AppAudioCapture&) = delete;
   AppAudioCapture& operator=(const AppAudioCapture&) = delete;
@@ -48,7 +51,7 @@ class AppAudioCapture {
   // The stream ended while running: the sound server went away, a stream failed or the app
   // quit. Called on the sound server's thread.
   std::function<void(const PlatformError&)> onStopped;
-  // The default output device changed; the sound server's thread.
+  // The default output device changed; posted to the main thread.
   std::function<void()> onOutputDeviceChanged;
   std::function<void(const std::string&)> onDiagnostic;
 
@@ -73,6 +76,9 @@ class AppAudioCapture {
   CaptureContent& content_;
   AppAudioService& audio_;
   const Clock& clock_;
+  Scheduler& main_;
+  // Posted notices check it, so none reaches a capture that is gone.
+  std::shared_ptr<AppAudioCapture*> self_ = std::make_shared<AppAudioCapture*>(this);
 
   // Audio queue only (and stop() once the stream is gone).
   PCMResampler resampler_;

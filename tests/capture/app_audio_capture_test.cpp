@@ -95,7 +95,7 @@ class AppAudioCaptureTest : public ::testing::Test {
   std::vector<std::string> lines;
   std::vector<std::string> stops;
   std::vector<PCMBufferPtr> buffers;
-  AppAudioCapture capture{content, service, clock};
+  AppAudioCapture capture{content, service, clock, clock};
 };
 
 const std::vector<float> someAudio(960 * 2, 0.5f);
@@ -174,6 +174,8 @@ TEST_F(AppAudioCaptureTest, OutputWatchIsInstalledOnceAndRetriedAfterAFailure) {
   int changes = 0;
   capture.onOutputDeviceChanged = [&] { ++changes; };
   service.onChanged();
+  EXPECT_EQ(changes, 0);  // only on the main thread
+  clock.runPending();
   EXPECT_EQ(changes, 1);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/pulse/pulse_app_audio_service.h"
 #include "platform/x11/x11_capture_content.h"
 #include "runtime/clock.h"
+#include "runtime/manual_scheduler.h"
 #include "tests/platform/audio_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,7 +55,7 @@ class PulseAppAudio : public ::testing::Test {
   void makeCapture() {
     content = std::make_unique<X11CaptureContent>();
     service = std::make_unique<PulseAppAudioService>();
-    capture = std::make_unique<AppAudioCapture>(*content, *service, clock);
+    capture = std::make_unique<AppAudioCapture>(*content, *service, clock, mainThread);
     capture->onBuffer = [this](const PCMBufferPtr& buffer) { audio.add(buffer); };
     capture->onLevel = [this](float level) { audio.addLevel(level); };
     capture->onStopped = [this](const PlatformError& error) {
@@ -86,6 +87,7 @@ class PulseAppAudio : public ::testing::Test {
 
   testing::TempDir dir;
   SystemClock clock;
+  ManualScheduler mainThread;  // pumped by the tests that wait for main-thread notices
   std::unique_ptr<X11CaptureContent> content;
   std::unique_ptr<PulseAppAudioService> service;
   std::unique_ptr<AppAudioCapture> capture;
@@ -150,11 +152,26 @@ TEST_F(PulseAppAudio, ReportsEachChangeOfTheDefaultOutputDeviceOnce) {
   capture->watchOutputDevice();  // installs nothing more
   ASSERT_TRUE(
       testing::run(std::string("pactl set-default-sink ") + (other ? other : "quillory_mic_feed")));
-  EXPECT_TRUE(eventually([&] { return changes.load() >= 1; }, 5s));
+  EXPECT_TRUE(eventually(
+      [&] {
+        mainThread.runPending();
+        return changes.load() >= 1;
+      },
+      5s));
   ASSERT_TRUE(testing::run("pactl set-default-sink " + original));
-  EXPECT_TRUE(eventually([&] { return changes.load() >= 2; }, 5s));
+  EXPECT_TRUE(eventually(
+      [&] {
+        mainThread.runPending();
+        return changes.load() >= 2;
+      },
+      5s));
   testing::output("pactl info");
-  EXPECT_FALSE(eventually([&] { return changes.load() > 2; }, 500ms));
+  EXPECT_FALSE(eventually(
+      [&] {
+        mainThread.runPending();
+        return changes.load() > 2;
+      },
+      500ms));
   EXPECT_EQ(changes.load(), 2);
 }
 
