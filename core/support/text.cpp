@@ -36,27 +36,13 @@ std::string toUtf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
-bool isWhiteSpace(char32_t c) {
-  return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
-bool isLetter(char32_t c) {
-  return inCategories(c, U_GC_L_MASK);
-}
-bool isNumber(char32_t c) {
-  return inCategories(c, U_GC_N_MASK);
-}
-bool isPunctuation(char32_t c) {
-  return inCategories(c, U_GC_P_MASK);
-}
-bool isSymbol(char32_t c) {
-  return inCategories(c, U_GC_S_MASK);
-}
-bool isControlOrFormat(char32_t c) {
-  return inCategories(c, U_GC_CC_MASK | U_GC_CF_MASK);
-}
-bool isMark(char32_t c) {
-  return inCategories(c, U_GC_M_MASK);
-}
+bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isLetter(char32_t c) { return inCategories(c, U_GC_L_MASK); }
+bool isNumber(char32_t c) { return inCategories(c, U_GC_N_MASK); }
+bool isPunctuation(char32_t c) { return inCategories(c, U_GC_P_MASK); }
+bool isSymbol(char32_t c) { return inCategories(c, U_GC_S_MASK); }
+bool isControlOrFormat(char32_t c) { return inCategories(c, U_GC_CC_MASK | U_GC_CF_MASK); }
+bool isMark(char32_t c) { return inCategories(c, U_GC_M_MASK); }
 
 std::u32string codePoints(std::string_view text) {
   std::u32string out;
@@ -202,10 +188,10 @@ std::string lowercased(std::string_view text) {
 }
 
 int compareIgnoringCase(std::string_view a, std::string_view b) {
-  const icu::UnicodeString ua =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
-  const icu::UnicodeString ub =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
+  const icu::UnicodeString ua = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
+  const icu::UnicodeString ub = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
   return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT);
 }
 
