@@ -1,5 +1,6 @@
 #include "core/caption/spurious_leading_a.h"
 
+#include "core/caption/caption_session.h"
 #include "core/support/text.h"
 
 namespace quillory::SpuriousLeadingA {
@@ -44,12 +45,14 @@ Decision decide(std::string_view hypothesis, std::string_view text, bool freshSt
     return {"", true, false, std::nullopt};
   }
   // A lone "a" that suddenly replaces an established hypothesis is a recognizer hiccup.
-  if (loneA && !isLoneA(hypothesis) && !hypothesis.empty() && !freshStart && elapsed < holdLimit) {
+  if (loneA && !isLoneA(hypothesis) && !hypothesis.empty() && !freshStart &&
+      elapsed < CaptionSession::settleDelay) {
     return {std::string(hypothesis), false, true,
             "dropped leading A that replaced " + quoted(hypothesis)};
   }
   if (!holdingLoneA) return {std::string(text), false, false, std::nullopt};
-  if (elapsed >= holdLimit) return {std::string(text), false, false, std::nullopt};
+  if (elapsed >= CaptionSession::settleDelay)
+    return {std::string(text), false, false, std::nullopt};
   if (auto stripped = strip(text)) {
     return {*stripped, false, false, "dropped leading A before " + quoted(*stripped)};
   }

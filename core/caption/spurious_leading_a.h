@@ -6,12 +6,8 @@
 #include <vector>
 
 // Keeps a spurious lone "a" of the tavro's recognizer off the live line until the recognizer
-// shows what it was.
+// shows what it was, for at most the caption session's settle delay.
 namespace quillory::SpuriousLeadingA {
-
-// The longest a lone "a" is held back; the caption session settles a hypothesis after the same
-// delay.
-inline constexpr double holdLimit = 1.35;
 
 struct Decision {
   std::string text;                 // the partial to take (empty while holding)

@@ -171,6 +171,11 @@ bool isLetterOrNumber(std::string_view character) {
   return !points.empty() && (isLetter(points.front()) || isNumber(points.front()));
 }
 
+bool isWhiteSpaceCharacter(std::string_view character) {
+  const std::u32string points = codePoints(character);
+  return !points.empty() && isWhiteSpace(points.front());
+}
+
 std::string trimmingPunctuation(std::string_view text) {
   const std::u32string points = codePoints(text);
   size_t begin = 0;

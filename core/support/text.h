@@ -43,8 +43,10 @@ std::string lastCharacters(std::string_view text, std::size_t count);
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 
-// A character (grapheme cluster) is a letter or a number when its base code point is one.
+// A character (grapheme cluster) is a letter or a number, or white space, when its base code
+// point is one.
 bool isLetterOrNumber(std::string_view character);
+bool isWhiteSpaceCharacter(std::string_view character);
 
 // The text without punctuation code points (general category P*) at both ends.
 std::string trimmingPunctuation(std::string_view text);
