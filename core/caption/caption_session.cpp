@@ -220,7 +220,10 @@ std::vector<LogEvent> CaptionSession::finalize(Speaker speaker, std::string_view
   setLive(speaker, text);
   // The final text, not the last partial, is the task's hypothesis from here: handing the
   // partial to the join would write the partial's words over a final that goes beyond them.
-  return finalize(speaker, at, false, Text::trimmed(text));
+  // A final without words says nothing about the task, so the partial stands then.
+  std::string final = Text::trimmed(text);
+  if (final.empty()) return finalize(speaker, at, false);
+  return finalize(speaker, at, false, std::move(final));
 }
 
 std::vector<LogEvent> CaptionSession::finalize(Speaker speaker, Date at) {
