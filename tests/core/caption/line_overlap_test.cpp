@@ -18,6 +18,8 @@ TEST(LineOverlap, TrimsRepeatedLeadingWords) {
       {"single word never dropped", "I said yes", "yes indeed", "yes indeed"},
       {"repeat too far from the end", "one two three four five six seven eight",
        "two three and more", "two three and more"},
+      {"repeat ending four words before the end", "one two three four five six seven eight",
+       "three four and more", "three four and more"},
       {"repeat ending three words before the end", "one two three four five six seven eight",
        "four five and more", "and more"},
       {"every word repeats", "we can go", "can go", ""},
