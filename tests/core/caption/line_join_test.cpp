@@ -186,6 +186,15 @@ TEST(FragmentMerge, AlignedWordCountStaysWithinTolerance) {
   EXPECT_EQ(FragmentMerge::alignedWordCount(
                 shown, {"won", "two", "tree", "four", "five", "sex", "seven", "eight"}),
             std::nullopt);
+  // Twelve shown words allow two edits, not three.
+  const std::vector<std::string> twelve = {"a", "b", "c", "d", "e", "f",
+                                           "g", "h", "i", "j", "k", "l"};
+  EXPECT_EQ(FragmentMerge::alignedWordCount(
+                twelve, {"a", "x", "c", "d", "e", "y", "g", "h", "i", "j", "k", "l", "m"}),
+            std::optional<std::size_t>(12));
+  EXPECT_EQ(FragmentMerge::alignedWordCount(
+                twelve, {"a", "x", "c", "d", "e", "y", "g", "h", "z", "j", "k", "l", "m"}),
+            std::nullopt);
   // Fewer words than the lower bound of the search.
   EXPECT_EQ(FragmentMerge::alignedWordCount(shown, {"one", "two", "three"}), std::nullopt);
 }
