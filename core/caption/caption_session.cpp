@@ -40,6 +40,8 @@ std::vector<LogEvent> CaptionSession::ingest(Speaker speaker, std::string_view t
       return {};
     }
     if (d.holdingLoneA) {
+      // The held "a" may begin new speech: what was shown before it is committed now, unless
+      // that was itself a held "a".
       std::vector<LogEvent> events;
       if (!c.hypothesis.empty() && !SpuriousLeadingA::isLoneA(c.hypothesis)) {
         events = finalize(Speaker::tavro, now, false);
