@@ -454,6 +454,22 @@ std::vector<Scenario> scenarios() {
        {"task 5 opening (session start)", deafLine, "task 6 opening (task ended)"},
        {"gave up."}},
 
+      {"audio levels of an earlier session do not count in the next",
+       false,
+       {},
+       [](Harness& h) {
+         h.start();
+         h.feed(10, 0.1f);
+         h.advance(1.0);
+         h.stop();
+         h.start();
+         h.feed(6, 0.1f);  // with the earlier ten, more than the deaf check's 15
+         h.advance(20.0);
+       },
+       {"active true", "ended 1.00", "active false", "active true"},
+       {"task 2 opening (session start)"},
+       {"deaf:"}},
+
       {"the mic stall is reported once per start",
        true,
        {},
