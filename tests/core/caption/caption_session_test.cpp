@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/caption/caption_events.h"
 #include "tests/core/caption/log_event_printer.h"
 
 #include "core/caption/line_join.h"
@@ -9,22 +10,13 @@
 namespace quillory {
 namespace {
 
+using testing::at;
+using testing::retract;
+using testing::seg;
+
 constexpr Speaker T = Speaker::tavro;
 constexpr Speaker M = Speaker::me;
 
-const Date kBase = dateFromSeconds(1'800'000'000);
-Date at(double seconds) {
-  return addingSeconds(kBase, seconds);
-}
-
-LogEvent seg(Speaker speaker, std::string text, double seconds, std::optional<int> task,
-             std::optional<std::string> reason = std::nullopt) {
-  return LogEvents::Segment{
-      TranscriptSegment{speaker, std::move(text), at(seconds), task, std::move(reason)}};
-}
-LogEvent retract(Speaker speaker) {
-  return LogEvents::RetractLast{speaker};
-}
 LogEvent started(double seconds) {
   return LogEvents::SessionStarted{at(seconds)};
 }

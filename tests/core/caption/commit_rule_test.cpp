@@ -2,24 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/caption/caption_events.h"
 #include "tests/core/caption/log_event_printer.h"
 
 namespace quillory {
 namespace {
 
-const Date kBase = dateFromSeconds(1'800'000'000);
-Date at(double seconds) {
-  return addingSeconds(kBase, seconds);
-}
+using testing::at;
+using testing::retract;
+using testing::seg;
 
-LogEvent seg(Speaker speaker, std::string text, double seconds, std::optional<int> task,
-             std::optional<std::string> reason = std::nullopt) {
-  return LogEvents::Segment{
-      TranscriptSegment{speaker, std::move(text), at(seconds), task, std::move(reason)}};
-}
-LogEvent retract(Speaker speaker) {
-  return LogEvents::RetractLast{speaker};
-}
 
 // The commit rule runs when a speaker's stretch is finalized: the candidate is what the track
 // hands over (here a fresh track, so the whole text), the hypothesis and start come from the
