@@ -127,11 +127,10 @@ const std::string& ThreadSerialQueue::label() const {
 }
 
 void ThreadSerialQueue::async(std::function<void()> work) {
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->exited) return;
-    state_->work.push_back(std::move(work));
-  }
+  // Woken under the lock: once it is released the work may run and release this queue.
+  std::lock_guard lock(state_->mutex);
+  if (state_->exited) return;
+  state_->work.push_back(std::move(work));
   state_->wake.notify_one();
 }
 
@@ -159,8 +158,8 @@ void ThreadSerialQueue::sync(const std::function<void()>& work) {
       done = true;
       doneSignal.notify_one();
     });
+    state_->wake.notify_one();
   }
-  state_->wake.notify_one();
   std::unique_lock doneLock(doneMutex);
   doneSignal.wait(doneLock, [&] { return done; });
   if (failure) std::rethrow_exception(failure);
@@ -180,8 +179,8 @@ CancelHandle ThreadSerialQueue::repeating(double interval, std::function<void()>
       auto due = std::chrono::steady_clock::now() + timer->interval;
       state_->timers.emplace(std::pair{due, state_->nextTimerSequence++}, timer);
     }
+    state_->wake.notify_one();
   }
-  state_->wake.notify_one();
   return timer;
 }
 
