@@ -97,9 +97,18 @@ void ThreadSerialQueue::State::run() {
       if (next <= now) next = now + timer->interval;
       timers.emplace(std::pair{next, nextTimerSequence++}, std::move(timer));
     }
+    if (timer) {
+      // What a finished timer's work holds may post here as it goes.
+      lock.unlock();
+      timer = nullptr;
+      lock.lock();
+    }
   }
-  timers.clear();
   exited = true;
+  auto leftover = std::move(timers);
+  timers.clear();
+  lock.unlock();
+  leftover.clear();  // outside the lock, for the same reason
   currentQueue = nullptr;
 }
 
