@@ -97,9 +97,18 @@ void ThreadSerialQueue::State::run() {
       if (next <= now) next = now + timer->interval;
       timers.emplace(std::pair{next, nextTimerSequence++}, std::move(timer));
     }
+    if (timer) {
+      // What a finished timer's work holds may post here as it goes.
+      lock.unlock();
+      timer = nullptr;
+      lock.lock();
+    }
   }
-  timers.clear();
   exited = true;
+  auto leftover = std::move(timers);
+  timers.clear();
+  lock.unlock();
+  leftover.clear();  // outside the lock, for the same reason
   currentQueue = nullptr;
 }
 
@@ -127,11 +136,10 @@ const std::string& ThreadSerialQueue::label() const {
 }
 
 void ThreadSerialQueue::async(std::function<void()> work) {
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->exited) return;
-    state_->work.push_back(std::move(work));
-  }
+  // Woken under the lock: once it is released the work may run and release this queue.
+  std::lock_guard lock(state_->mutex);
+  if (state_->exited) return;
+  state_->work.push_back(std::move(work));
   state_->wake.notify_one();
 }
 
@@ -159,8 +167,8 @@ void ThreadSerialQueue::sync(const std::function<void()>& work) {
       done = true;
       doneSignal.notify_one();
     });
+    state_->wake.notify_one();
   }
-  state_->wake.notify_one();
   std::unique_lock doneLock(doneMutex);
   doneSignal.wait(doneLock, [&] { return done; });
   if (failure) std::rethrow_exception(failure);
@@ -180,8 +188,8 @@ CancelHandle ThreadSerialQueue::repeating(double interval, std::function<void()>
       auto due = std::chrono::steady_clock::now() + timer->interval;
       state_->timers.emplace(std::pair{due, state_->nextTimerSequence++}, timer);
     }
+    state_->wake.notify_one();
   }
-  state_->wake.notify_one();
   return timer;
 }
 
