@@ -1,5 +1,7 @@
 #include "runtime/manual_scheduler.h"
 
+#include "runtime/cancellable_work.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -38,26 +40,9 @@ class OwnerScope {
 };
 }  // namespace
 
-struct ManualScheduler::Entry final : Cancellable {
-  std::mutex mutex;
-  bool cancelled = false;
-  std::shared_ptr<std::function<void()>> work;
+struct ManualScheduler::Entry final : CancellableWork {
+  using CancellableWork::CancellableWork;
   int64_t interval = 0;  // 0: runs once
-
-  void cancel() override {
-    std::shared_ptr<std::function<void()>> released;
-    std::lock_guard lock(mutex);
-    cancelled = true;
-    released = std::move(work);
-  }
-  std::shared_ptr<std::function<void()>> workIfLive() {
-    std::lock_guard lock(mutex);
-    return cancelled ? nullptr : work;
-  }
-  bool isCancelled() {
-    std::lock_guard lock(mutex);
-    return cancelled;
-  }
 };
 
 ManualScheduler::ManualScheduler(Date start) : wallAtZero_(start) {}
@@ -125,8 +110,7 @@ size_t ManualScheduler::countPending(const void* owner, bool onlyOwner) const {
 
 CancelHandle ManualScheduler::enqueue(const void* owner, double delay, double interval,
                                       std::function<void()> work) {
-  auto entry = std::make_shared<Entry>();
-  entry->work = std::make_shared<std::function<void()>>(std::move(work));
+  auto entry = std::make_shared<Entry>(std::move(work));
   // A repeating interval shorter than a tick still moves time on.
   if (interval > 0) entry->interval = std::max<int64_t>(ticksFor(interval), 1);
   std::lock_guard lock(mutex_);

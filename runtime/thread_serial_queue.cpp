@@ -1,5 +1,7 @@
 #include "runtime/thread_serial_queue.h"
 
+#include "runtime/cancellable_work.h"
+
 #include <pthread.h>
 
 #include <chrono>
@@ -18,28 +20,10 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-struct Timer final : Cancellable {
-  std::mutex mutex;
-  bool cancelled = false;
-  std::shared_ptr<std::function<void()>> work;
+struct Timer final : CancellableWork {
+  using CancellableWork::CancellableWork;
   std::chrono::steady_clock::duration interval{};
-
-  void cancel() override {
-    std::shared_ptr<std::function<void()>> released;
-    {
-      std::lock_guard lock(mutex);
-      cancelled = true;
-      released = std::move(work);
-    }
-    // `released` drops the work's captures here, outside the lock.
-  }
-
-  std::shared_ptr<std::function<void()>> workIfLive() {
-    std::lock_guard lock(mutex);
-    return cancelled ? nullptr : work;
-  }
 };
-
 }  // namespace
 
 struct ThreadSerialQueue::State {
@@ -178,8 +162,7 @@ CancelHandle ThreadSerialQueue::repeating(double interval, std::function<void()>
   if (!(interval > 0) || !std::isfinite(interval)) {
     throw std::invalid_argument("repeating timer needs a positive interval");
   }
-  auto timer = std::make_shared<Timer>();
-  timer->work = std::make_shared<std::function<void()>>(std::move(work));
+  auto timer = std::make_shared<Timer>(std::move(work));
   timer->interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(interval));
   {
