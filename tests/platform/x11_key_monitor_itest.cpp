@@ -97,6 +97,24 @@ TEST_F(X11KeyMonitorTest, LeftSuperAloneIsNotTheKey) {
   EXPECT_EQ(ups, 0);
 }
 
+// Menus, games and window managers grab the keyboard; the key must still be seen (the user
+// talks while another application is in front).
+TEST_F(X11KeyMonitorTest, KeysArriveWhileAnotherClientGrabsTheKeyboard) {
+  Display* grabber = XOpenDisplay(nullptr);
+  ASSERT_NE(grabber, nullptr);
+  ASSERT_EQ(XGrabKeyboard(grabber, DefaultRootWindow(grabber), False, GrabModeAsync,
+                          GrabModeAsync, CurrentTime),
+            GrabSuccess);
+  XSync(grabber, False);
+  monitor.start();
+  inject(xSuperR, true);
+  inject(xSuperR, false);
+  const bool both = pumpUntil([&] { return downs == 1 && ups == 1; });
+  XUngrabKeyboard(grabber, CurrentTime);
+  XCloseDisplay(grabber);
+  EXPECT_TRUE(both) << "downs=" << downs << " ups=" << ups;
+}
+
 TEST_F(X11KeyMonitorTest, SpaceBindingUsesTheTranslatedCode) {
   // Space is virtual code 49; X keycode 49 is the grave key, and X keycode 65 is Space.
   monitor.setBinding(PushToTalkKey{PushToTalkKey::Kind::key, 49});
