@@ -102,8 +102,8 @@ TEST_F(X11KeyMonitorTest, LeftSuperAloneIsNotTheKey) {
 TEST_F(X11KeyMonitorTest, KeysArriveWhileAnotherClientGrabsTheKeyboard) {
   Display* grabber = XOpenDisplay(nullptr);
   ASSERT_NE(grabber, nullptr);
-  ASSERT_EQ(XGrabKeyboard(grabber, DefaultRootWindow(grabber), False, GrabModeAsync,
-                          GrabModeAsync, CurrentTime),
+  ASSERT_EQ(XGrabKeyboard(grabber, DefaultRootWindow(grabber), False, GrabModeAsync, GrabModeAsync,
+                          CurrentTime),
             GrabSuccess);
   XSync(grabber, False);
   monitor.start();
