@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "capture/push_to_talk_monitor.h"
@@ -180,6 +182,25 @@ TEST(X11KeyMonitorAccess, XInput2GrantsListening) {
                       "afterHid=granted afterCGPreflight=true"),
             std::string::npos)
       << line;
+}
+
+TEST(X11KeyMonitorAccess, AHungServerGivesNoTapWithinTheDeadline) {
+  testing::PrivateXServer server;
+  ASSERT_FALSE(server.display().empty());
+  server.freeze();
+  auto line = std::make_shared<std::promise<std::string>>();
+  auto answer = line->get_future();
+  // Detached: if it hangs, killing the server below lets it finish on its own.
+  std::thread([line, display = server.display()] {
+    X11InputMonitoring access(display);
+    ManualScheduler scheduler;
+    PushToTalkMonitor monitor(access, scheduler, PushToTalkKey::defaultKey());
+    line->set_value(monitor.start());
+  }).detach();
+  const bool finished = answer.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+  server.kill();
+  ASSERT_TRUE(finished) << "start() blocked on the hung server";
+  EXPECT_EQ(answer.get(), "event tap nil. thread=main hid=false cgPreflight=false");
 }
 
 TEST(X11KeyMonitorAccess, ALostConnectionEndsTheTapNotTheProcess) {
