@@ -180,8 +180,9 @@ void AppAudioCapture::noteFailure(const std::string& message) {
 void AppAudioCapture::watchOutputDevice() {
   if (outputWatchInstalled_) return;
   try {
-    audio_.watchOutputDevice([this, weak = std::weak_ptr<AppAudioCapture*>(self_)] {
-      main_.post([weak] {
+    // The listener is never removed and may outlive this capture: it touches nothing of it.
+    audio_.watchOutputDevice([&main = main_, weak = std::weak_ptr<AppAudioCapture*>(self_)] {
+      main.post([weak] {
         auto self = weak.lock();
         if (self && (*self)->onOutputDeviceChanged) (*self)->onOutputDeviceChanged();
       });

@@ -204,6 +204,20 @@ TEST_F(AppAudioCaptureTest, OutputWatchIsInstalledOnceAndRetriedAfterAFailure) {
   EXPECT_EQ(changes, 1);
 }
 
+TEST(AppAudioCaptureLifetime, AnOutputChangeAfterTheCaptureIsGoneReachesNothing) {
+  FakeContent content;
+  FakeService service;
+  ManualScheduler clock;
+  int changes = 0;
+  auto capture = std::make_unique<AppAudioCapture>(content, service, clock, clock);
+  capture->onOutputDeviceChanged = [&] { ++changes; };
+  capture->watchOutputDevice();
+  capture.reset();
+  service.onChanged();  // the sound server's listener outlives the capture
+  clock.runPending();
+  EXPECT_EQ(changes, 0);
+}
+
 TEST(CaptureStopReason, NamesTheDomainAndCode) {
   EXPECT_EQ(captureStopReason(PlatformError("PulseAudio", 11, "x")),
             "Capture stopped (PulseAudio 11)");
