@@ -176,6 +176,26 @@ TEST_F(PulseAppAudio, ReportsEachChangeOfTheDefaultOutputDeviceOnce) {
   EXPECT_EQ(changes.load(), 2);
 }
 
+TEST_F(PulseAppAudio, StartsAndStopsLeaveNoStreamOrThreadBehind) {
+  makeCapture();
+  ChildProcess app({QUILLORY_TAVRO_APP, (dir / "tone.wav").string()});
+  const std::string bundleID = identifierOf(app.pid());
+  ASSERT_FALSE(bundleID.empty());
+  capture->start(bundleID);
+  ASSERT_TRUE(audio.waitFrames(1600, 10s));
+  capture->stop();
+  const int streams = testing::sourceOutputCount();
+  const int threads = testing::threadCount();
+  for (int i = 0; i < 10; ++i) {
+    capture->start(bundleID);
+    capture->start(bundleID);  // a start over a running stream replaces it
+    capture->stop();
+  }
+  EXPECT_EQ(testing::threadCount(), threads);
+  EXPECT_TRUE(eventually([&] { return testing::sourceOutputCount() == streams; }, 3s));
+  EXPECT_TRUE(stopsSoFar().empty());
+}
+
 // Asking whether the app still runs goes to the window system, which can be slow to answer;
 // the app's audio must keep coming meanwhile.
 TEST_F(PulseAppAudio, AudioKeepsFlowingWhileTheAppCheckWaits) {
