@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -33,6 +34,38 @@ double prominence(const std::vector<float>& samples, double hz) {
       (testing::tonePower(samples, rate, hz - 300) + testing::tonePower(samples, rate, hz + 300)) /
       2;
   return testing::tonePower(samples, rate, hz) / std::max(neighbours, 1e-12);
+}
+
+// The strongest 0.1 s of one frequency, against the mean power of all the samples: 1/4 of the
+// squared amplitude of a sine that fills a segment. A Goertzel over the whole capture is no
+// measure of a leak: the speech, synthesised at 8 kHz, holds nothing above 4 kHz, and the little
+// that its edges spread there changes with where the capture starts, standing out from its
+// neighbours up to 38-fold at some starts without any tone. Short Hann-windowed segments
+// keep it away; they half overlap, padded with silence at both ends, so every sample weighs at
+// least 1/2 in one of them.
+double peakShare(const std::vector<float>& samples, double hz) {
+  constexpr size_t length = 1600;
+  std::vector<float> padded(length / 2, 0.0f);
+  padded.insert(padded.end(), samples.begin(), samples.end());
+  padded.resize(padded.size() + length, 0.0f);
+  const double coefficient = 2 * std::cos(2 * M_PI * hz / rate);
+  double strongest = 0;
+  for (size_t start = 0; start + length <= padded.size(); start += length / 2) {
+    double previous = 0, beforePrevious = 0, weights = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const double weight =
+          0.5 - 0.5 * std::cos(2 * M_PI * (static_cast<double>(i) + 0.5) / length);
+      const double current = padded[start + i] * weight + coefficient * previous - beforePrevious;
+      beforePrevious = previous;
+      previous = current;
+      weights += weight;
+    }
+    const double power = previous * previous + beforePrevious * beforePrevious -
+                         coefficient * previous * beforePrevious;
+    strongest = std::max(strongest, power / (weights * weights));
+  }
+  const double mean = testing::rms(samples) * testing::rms(samples);
+  return strongest / std::max(mean, 1e-12);
 }
 
 std::vector<float> tail(const std::vector<float>& samples, size_t count) {
@@ -110,7 +143,10 @@ TEST_F(PulseAppAudio, CapturesTheAppsSpeechButNotAnotherAppsTone) {
   const auto samples = audio.samples();
   for (const auto& format : audio.formats()) ASSERT_EQ(format, AudioFormat::target());
   EXPECT_GT(testing::rms(samples), 0.01);
-  EXPECT_LT(prominence(samples, 5000), 4.0);
+  // Without the other app's tone this measured at most 2e-5 (a capture that starts or ends on
+  // a loud sample); recording every process measured 0.46, and 10 ms of the tone added anywhere
+  // in a capture at least 0.057.
+  EXPECT_LT(peakShare(samples, 5000), 1e-3);
   const auto levels = audio.levels();
   ASSERT_FALSE(levels.empty());
   EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.02f);
