@@ -2,37 +2,45 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-// What a recognition task delivered, collected from the decoding thread.
+#include "capture/speech_recognizer.h"
+
+// What a recognition task delivered, collected from the backend's thread.
 namespace quillory::testing {
 
 struct Delivery {
-  std::optional<std::string> text;
-  bool isFinal = false;
-  std::optional<std::string> errorDomain;
-  int64_t errorCode = 0;
-  std::string errorDescription;
+  std::optional<SpeechRecognitionResult> result;
+  std::optional<SpeechRecognitionError> error;
+  std::thread::id thread;
 };
 
 class Deliveries {
  public:
-  void add(Delivery delivery) {
-    {
-      std::lock_guard lock(mutex_);
-      all_.push_back(std::move(delivery));
-    }
-    changed_.notify_all();
+  SpeechResultHandler handler() {
+    return [this](std::optional<SpeechRecognitionResult> result,
+                  std::optional<SpeechRecognitionError> error) {
+      {
+        std::lock_guard lock(mutex_);
+        all_.push_back(Delivery{std::move(result), std::move(error), std::this_thread::get_id()});
+      }
+      changed_.notify_all();
+    };
   }
 
   // Waits (bounded) for a final result or an error; false on timeout.
   bool waitForEnd(std::chrono::seconds timeout = std::chrono::seconds(60)) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return endedLocked(); });
+    return changed_.wait_for(lock, timeout, [&] {
+      for (const auto& d : all_) {
+        if (d.error || (d.result && d.result->isFinal)) return true;
+      }
+      return false;
+    });
   }
 
   std::vector<Delivery> all() const {
@@ -44,7 +52,7 @@ class Deliveries {
     std::lock_guard lock(mutex_);
     std::vector<std::string> texts;
     for (const auto& d : all_) {
-      if (d.text && !d.isFinal) texts.push_back(*d.text);
+      if (d.result && !d.result->isFinal) texts.push_back(d.result->bestText);
     }
     return texts;
   }
@@ -52,27 +60,20 @@ class Deliveries {
   std::optional<std::string> finalText() const {
     std::lock_guard lock(mutex_);
     for (const auto& d : all_) {
-      if (d.text && d.isFinal) return d.text;
+      if (d.result && d.result->isFinal) return d.result->bestText;
     }
     return std::nullopt;
   }
 
-  std::optional<Delivery> error() const {
+  std::optional<SpeechRecognitionError> error() const {
     std::lock_guard lock(mutex_);
     for (const auto& d : all_) {
-      if (d.errorDomain) return d;
+      if (d.error) return d.error;
     }
     return std::nullopt;
   }
 
  private:
-  bool endedLocked() const {
-    for (const auto& d : all_) {
-      if (d.isFinal || d.errorDomain) return true;
-    }
-    return false;
-  }
-
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Delivery> all_;
