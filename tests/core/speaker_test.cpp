@@ -1,5 +1,5 @@
-#include "core/caption/log_event.h"
 #include "core/caption/speaker.h"
+#include "core/caption/log_event.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ TEST(Speaker, TextValuesAreExact) {
     std::optional<Speaker> expected;
   };
   const std::vector<Case> cases = {
-      {"Tavro", Speaker::tavro},   {"Me", Speaker::me},       {"Me (typed)", Speaker::meTyped},
-      {"me", std::nullopt},        {"tavro", std::nullopt},   {"Me ", std::nullopt},
+      {"Tavro", Speaker::tavro},   {"Me", Speaker::me},     {"Me (typed)", Speaker::meTyped},
+      {"me", std::nullopt},        {"tavro", std::nullopt}, {"Me ", std::nullopt},
       {"Me(typed)", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& c : cases) {

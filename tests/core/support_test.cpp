@@ -66,7 +66,10 @@ TEST(Text, Categories) {
 }
 
 TEST(Text, IllFormedUtf8BecomesReplacementCharacter) {
-  EXPECT_EQ(Text::utf8(Text::codePoints("a\xff" "b")), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(Text::utf8(Text::codePoints("a\xff"
+                                        "b")),
+            "a\xef\xbf\xbd"
+            "b");
 }
 
 TEST(Date, CalendarFieldsInZone) {
@@ -109,8 +112,9 @@ TEST(Uuid, TextIsUpperCaseAndRoundTrips) {
   EXPECT_EQ(Uuid::fromText(text), id);
   EXPECT_EQ(Uuid::fromText("0a1b2c3d-4e5f-4a7b-8c9d-0e1f2a3b4c5d")->text(),
             "0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D");
-  for (const char* bad : {"", "0a1b2c3d4e5f4a7b8c9d0e1f2a3b4c5d", "0a1b2c3d-4e5f-4a7b-8c9d-0e1f2a3b4c5g",
-                          "0a1b2c3d-4e5f-4a7b-8c9d_0e1f2a3b4c5d"}) {
+  for (const char* bad :
+       {"", "0a1b2c3d4e5f4a7b8c9d0e1f2a3b4c5d", "0a1b2c3d-4e5f-4a7b-8c9d-0e1f2a3b4c5g",
+        "0a1b2c3d-4e5f-4a7b-8c9d_0e1f2a3b4c5d"}) {
     EXPECT_FALSE(Uuid::fromText(bad).has_value()) << bad;
   }
   std::set<Uuid> many;

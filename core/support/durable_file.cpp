@@ -1,0 +1,180 @@
+#include "core/support/durable_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace quillory {
+
+namespace DurableFile {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& path) {
+  return "\u201C" + path.filename().string() + "\u201D";
+}
+
+std::string reason(int error) {
+  return std::generic_category().message(error);
+}
+
+[[noreturn]] void fail(const std::string& what, int error, const std::filesystem::path& path) {
+  throw FileError(what + ": " + reason(error) + ".", error, path);
+}
+
+// Closes on every path out; a failing close cannot lose data that was already synced.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int d) : fd(d) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+int writeAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int syncDescriptor(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+  auto parent = file.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+}  // namespace
+
+bool exists(const std::filesystem::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+void createFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    throw FileError(
+        "The folder " + quoted(folder) + " couldn't be created: " + error.message() + ".",
+        error.value(), folder);
+  }
+}
+
+void createNew(const std::filesystem::path& file, std::string_view contents) {
+  const std::string what =
+      "The file " + quoted(file) + " couldn't be saved in the folder " + quoted(folderOf(file));
+  Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (out.fd < 0) {
+    const int error = errno;
+    throw FileError(what + ": " + reason(error) + ".", FileError::fileWriteUnknown, file);
+  }
+  int error = writeAll(out.fd, contents);
+  if (error == 0) error = syncDescriptor(out.fd);
+  if (error != 0) {
+    ::unlink(file.c_str());
+    throw FileError(what + ": " + reason(error) + ".", FileError::fileWriteUnknown, file);
+  }
+  syncFolder(folderOf(file));
+}
+
+int appendToDescriptor(int fd, std::string_view bytes, long long sizeBefore) {
+  int error = writeAll(fd, bytes);
+  if (error == 0) error = syncDescriptor(fd);
+  if (error != 0 && sizeBefore >= 0) {
+    // Whatever part of the line reached the file goes again, so the file ends with a whole line.
+    if (::ftruncate(fd, static_cast<off_t>(sizeBefore)) == 0) syncDescriptor(fd);
+  }
+  return error;
+}
+
+void append(const std::filesystem::path& file, std::string_view bytes) {
+  const std::string what = "The file " + quoted(file) + " couldn't be written";
+  Descriptor out(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+  if (out.fd < 0) fail(what, errno, file);
+  const off_t end = ::lseek(out.fd, 0, SEEK_END);
+  if (end < 0) fail(what, errno, file);
+  const int error = appendToDescriptor(out.fd, bytes, end);
+  if (error != 0) fail(what, error, file);
+}
+
+std::string read(const std::filesystem::path& file) {
+  const std::string what = "The file " + quoted(file) + " couldn't be read";
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) fail(what, errno, file);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(what, errno, file);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+void replace(const std::filesystem::path& file, std::string_view contents) {
+  const std::string what = "The file " + quoted(file) + " couldn't be saved";
+  const std::filesystem::path folder = folderOf(file);
+  std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  Descriptor out(::mkstemp(pattern.data()));
+  if (out.fd < 0) fail(what, errno, file);
+  const std::filesystem::path temporary = pattern;
+
+  struct stat info;
+  mode_t mode = 0644;
+  if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  int error = ::fchmod(out.fd, mode) == 0 ? 0 : errno;
+  if (error == 0) error = writeAll(out.fd, contents);
+  if (error == 0) error = syncDescriptor(out.fd);
+  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    fail(what, error, file);
+  }
+  syncFolder(folder);
+}
+
+void move(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::string what = "The file " + quoted(from) + " couldn't be renamed to " + quoted(to);
+  int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && errno == EINVAL) {
+    // A file system without no-replace renames; the caller has checked that `to` is free.
+    if (DurableFile::exists(to)) fail(what, EEXIST, from);
+    result = ::rename(from.c_str(), to.c_str());
+  }
+  if (result != 0) fail(what, errno, from);
+  syncFolder(folderOf(to));
+  if (folderOf(from) != folderOf(to)) syncFolder(folderOf(from));
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd >= 0) syncDescriptor(dir.fd);
+}
+
+}  // namespace DurableFile
+
+}  // namespace quillory

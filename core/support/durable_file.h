@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// A failed file operation; what() is a sentence that can be shown to the user.
+class FileError : public std::runtime_error {
+ public:
+  // The code of a file that could not be written for a reason the caller does not single out.
+  static constexpr int fileWriteUnknown = 512;
+
+  FileError(const std::string& description, int code, std::filesystem::path path)
+      : std::runtime_error(description), code_(code), path_(std::move(path)) {}
+
+  // errno of the failing call, or fileWriteUnknown.
+  int code() const { return code_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  int code_;
+  std::filesystem::path path_;
+};
+
+// File operations that leave either the old or the new state on storage, never a torn one.
+// Every operation that changes something syncs the file, and the folder when an entry changes.
+namespace DurableFile {
+
+// True when anything (file, folder, dangling link) exists at the path.
+bool exists(const std::filesystem::path& path);
+
+// Creates the folder and its missing parents; an existing folder is fine.
+void createFolders(const std::filesystem::path& folder);
+
+// Creates a file that must not exist yet, with the given contents. A failure removes what was
+// made and throws a FileError with the code fileWriteUnknown.
+void createNew(const std::filesystem::path& file, std::string_view contents);
+
+// Appends the bytes to an existing file and syncs it. When the write or the sync fails the file
+// is cut back to its former length, so a line is never left half written.
+void append(const std::filesystem::path& file, std::string_view bytes);
+
+// Appends to an open descriptor whose file is `sizeBefore` bytes long, then syncs; returns 0 or
+// the errno of the failure (the file is cut back to `sizeBefore` on failure).
+int appendToDescriptor(int fd, std::string_view bytes, long long sizeBefore);
+
+std::string read(const std::filesystem::path& file);
+
+// Replaces the whole contents: a synced temporary file in the same folder takes the old file's
+// place, then the folder is synced. The file keeps its permission bits.
+void replace(const std::filesystem::path& file, std::string_view contents);
+
+// Renames within one file system without replacing an existing item, then syncs the folders.
+void move(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Best effort: a failure to sync a folder cannot be mended by the caller.
+void syncFolder(const std::filesystem::path& folder);
+
+}  // namespace DurableFile
+
+}  // namespace quillory

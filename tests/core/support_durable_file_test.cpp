@@ -1,0 +1,85 @@
+#include "core/support/durable_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "tests/support/temp_dir.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files may grow to `bytes` only while this lives; a write across the limit stops part way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(DurableFile, AppendThatStopsPartWayLeavesNoHalfLine) {
+  testing::TempDir dir;
+  const fs::path file = dir / "t.log";
+  DurableFile::createNew(file, "first line\n");
+  {
+    FileSizeLimit limit(16);
+    EXPECT_THROW(DurableFile::append(file, "second line, too long\n"), FileError);
+  }
+  EXPECT_EQ(testing::readFile(file), "first line\n");
+  DurableFile::append(file, "second line\n");
+  EXPECT_EQ(testing::readFile(file), "first line\nsecond line\n");
+}
+
+TEST(DurableFile, ReplaceKeepsModeAndLeavesNoTemporaryFile) {
+  testing::TempDir dir;
+  const fs::path file = dir / "t.log";
+  DurableFile::createNew(file, "old contents\n");
+  ::chmod(file.c_str(), 0600);
+  DurableFile::replace(file, "new\n");
+  EXPECT_EQ(testing::readFile(file), "new\n");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(DurableFile, FailedReplaceKeepsTheOldFile) {
+  testing::TempDir dir;
+  const fs::path file = dir / "t.log";
+  DurableFile::createNew(file, "old contents\n");
+  {
+    FileSizeLimit limit(4);
+    EXPECT_THROW(DurableFile::replace(file, "much longer new contents\n"), FileError);
+  }
+  EXPECT_EQ(testing::readFile(file), "old contents\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(DurableFile, CreateNewRefusesAnExistingFile) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "t.log", "mine");
+  try {
+    DurableFile::createNew(dir / "t.log", "other");
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code(), FileError::fileWriteUnknown);
+  }
+  EXPECT_EQ(testing::readFile(dir / "t.log"), "mine");
+}
+
+}  // namespace
+}  // namespace quillory
