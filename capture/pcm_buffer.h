@@ -53,4 +53,15 @@ using PCMBufferPtr = std::shared_ptr<PCMBuffer>;
 // A target-format buffer holding the given samples (tests and fakes use it).
 PCMBufferPtr makeMonoBuffer(const std::vector<float>& samples, double sampleRate = 16000);
 
+// Root mean square of channel 0, in 0...1 for full-scale float audio; 0 for a buffer without
+// float samples or frames. Long buffers are measured on about 240 evenly spaced samples.
+float rmsLevel(const PCMBuffer& buffer);
+
+// An independent copy of a float buffer's frames (capacity = frame length); none for a buffer
+// without float samples, channels or frames, or when memory runs out.
+PCMBufferPtr clonePCMBuffer(const PCMBuffer& source);
+
+// How diagnostic lines name a format: "48000.0 Hz 2 ch float32 interleaved".
+std::string formatDescription(const AudioFormat& format);
+
 }  // namespace quillory
