@@ -11,7 +11,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <variant>
 
 #include "core/support/text.h"
 #include "platform/speech/sphinx_decoder.h"
@@ -20,9 +19,9 @@
 namespace quillory {
 namespace {
 
-// A partial hypothesis is asked for after this much new audio: about every 0.1 s, as often
-// as the decoder revises it, without paying for a backtrace per tiny capture buffer.
-constexpr std::size_t kPartialEverySamples = 1600;
+// A partial hypothesis is asked for after this much new audio (20 ms): sooner shows words
+// sooner at no measurable cost, while tiny capture buffers do not each pay for a backtrace.
+constexpr std::size_t kPartialEverySamples = 320;
 
 std::string joinedText(const std::string& committed, const std::string& current) {
   if (committed.empty()) return current;
@@ -44,25 +43,20 @@ std::vector<int16_t> toInt16(const float* samples, std::size_t count) {
 class SphinxTaskImpl;
 
 struct SphinxChannel::Core {
-  struct Begin {};
-  struct Audio {
-    std::vector<int16_t> samples;
-  };
-  struct End {};
-  struct Cancel {};
-  using Work = std::variant<Begin, Audio, End, Cancel>;
+  enum class Work { begin, audio, end, cancel };
   struct Job {
     std::shared_ptr<SphinxTaskImpl> task;
-    Work work;
+    Work work = Work::begin;
+    std::vector<int16_t> samples;  // audio only
   };
 
   explicit Core(Options o) : options(std::move(o)) {}
 
-  void post(std::shared_ptr<SphinxTaskImpl> task, Work work) {
+  void post(std::shared_ptr<SphinxTaskImpl> task, Work work, std::vector<int16_t> samples = {}) {
     {
       std::lock_guard lock(mutex);
       if (stopping) return;
-      jobs.push_back(Job{std::move(task), std::move(work)});
+      jobs.push_back(Job{std::move(task), work, std::move(samples)});
       ++posted;
     }
     wake.notify_all();
@@ -110,13 +104,13 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   void append(const float* samples, std::size_t count) override {
     if (count == 0 || isCancelled()) return;
     if (auto core = core_.lock()) {
-      core->post(shared_from_this(), SphinxChannel::Core::Audio{toInt16(samples, count)});
+      core->post(shared_from_this(), SphinxChannel::Core::Work::audio, toInt16(samples, count));
     }
   }
 
   void endAudio() override {
     if (isCancelled()) return;
-    if (auto core = core_.lock()) core->post(shared_from_this(), SphinxChannel::Core::End{});
+    if (auto core = core_.lock()) core->post(shared_from_this(), SphinxChannel::Core::Work::end);
   }
 
   void cancel() override {
@@ -125,7 +119,7 @@ class SphinxTaskImpl : public SphinxChannel::Task,
       std::lock_guard lock(deliveryMutex_);
       cancelled_ = true;
     }
-    if (auto core = core_.lock()) core->post(shared_from_this(), SphinxChannel::Core::Cancel{});
+    if (auto core = core_.lock()) core->post(shared_from_this(), SphinxChannel::Core::Work::cancel);
   }
 
   bool isCancelled() const {
@@ -205,7 +199,7 @@ void SphinxChannel::Core::load() {
 
 void SphinxChannel::Core::handle(Job& job) {
   SphinxTaskImpl& task = *job.task;
-  if (std::holds_alternative<Begin>(job.work)) {
+  if (job.work == Work::begin) {
     if (task.isCancelled()) {
       task.over = true;
       return;
@@ -219,7 +213,7 @@ void SphinxChannel::Core::handle(Job& job) {
     beginTask(task);
     return;
   }
-  if (std::holds_alternative<Cancel>(job.work)) {
+  if (job.work == Work::cancel) {
     if (current == job.task) {
       if (decoder && decoder->inUtterance()) decoder->endUtterance();
       task.over = true;
@@ -228,8 +222,8 @@ void SphinxChannel::Core::handle(Job& job) {
     return;
   }
   if (current != job.task || task.over || task.isCancelled()) return;
-  if (auto* audio = std::get_if<Audio>(&job.work)) {
-    decode(task, audio->samples);
+  if (job.work == Work::audio) {
+    decode(task, job.samples);
   } else {
     finishTask(task);
   }
@@ -373,7 +367,7 @@ std::shared_ptr<SphinxChannel::Task> SphinxChannel::begin(
     std::vector<std::string> contextualStrings, SphinxDelivery deliver) {
   auto task =
       std::make_shared<SphinxTaskImpl>(core_, std::move(contextualStrings), std::move(deliver));
-  core_->post(task, Core::Begin{});
+  core_->post(task, Core::Work::begin);
   return task;
 }
 

@@ -1,0 +1,403 @@
+// Recognition benchmark: word error rate, CPU, latency and memory of the PocketSphinx backend
+// against the bare decoder, on the pocketsphinx-testdata recordings and flite sentences.
+// Run from a Release build (scripts/bench); prints the figures of bench/README.md.
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/pcm_buffer.h"
+#include "platform/speech/sphinx_decoder.h"
+#include "platform/speech/sphinx_model.h"
+#include "platform/speech/sphinx_recognizer_factory.h"
+#include "tests/platform/speech_samples.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTestData = "/usr/share/pocketsphinx/test/data/librivox";
+constexpr double kFrameSeconds = 0.01;  // the decoder's feature frame
+constexpr std::size_t kChunk = 320;     // 20 ms, about what the sound server delivers
+
+struct Clip {
+  std::string name;
+  std::vector<float> samples;
+  std::string reference;
+  double seconds() const { return samples.size() / 16000.0; }
+};
+
+struct TimedWord {
+  std::string word;
+  double end = 0;  // seconds into the clip
+};
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::string percent(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", fraction * 100);
+  return text;
+}
+
+std::string fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::vector<Clip> loadClips(const fs::path& scratch) {
+  std::vector<Clip> clips;
+  std::ifstream transcription(std::string(kTestData) + "/transcription");
+  std::string line;
+  while (std::getline(transcription, line)) {
+    const auto open = line.rfind('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string id = line.substr(open + 1, close - open - 1);
+    std::string text = line.substr(0, open);
+    for (const char* tag : {"<s>", "</s>"}) {
+      for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag)) {
+        text.erase(at, std::strlen(tag));
+      }
+    }
+    clips.push_back(
+        Clip{id, testing::readWav16k(std::string(kTestData) + "/" + id + ".wav"), text});
+  }
+  const std::vector<std::string> sentences = {
+      "the weather is lovely today and the sun is shining",
+      "i would like a cup of tea and a slice of cake",
+      "please open the window in the kitchen",
+      "we are going to the market tomorrow morning",
+      "she told me that the train would be late again",
+      "can you tell me where the nearest station is",
+      "the children played in the garden until dinner",
+      "my brother bought a new car last week",
+  };
+  int n = 0;
+  for (const auto& sentence : sentences) {
+    auto samples = testing::silence(0.3);
+    testing::appendSamples(
+        samples, testing::fliteSpeech(sentence, scratch / ("flite" + std::to_string(n) + ".wav")));
+    testing::appendSamples(samples, testing::silence(0.7));
+    clips.push_back(Clip{"flite-" + std::to_string(n++), std::move(samples), sentence});
+  }
+  return clips;
+}
+
+std::vector<int16_t> toInt16(const std::vector<float>& samples) {
+  std::vector<int16_t> out(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    out[i] = static_cast<int16_t>(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f);
+  }
+  return out;
+}
+
+// PocketSphinx on its own, one utterance per clip, as its own tools run it.
+class BareDecoder {
+ public:
+  BareDecoder() {
+    err_set_logfp(nullptr);
+    const SphinxModel model = SphinxModel::standard();
+    cmd_ln_t* config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
+                    model.languageModel.c_str(), "-dict", model.dictionary.c_str(), nullptr);
+    decoder_ = ps_init(config);
+    cmd_ln_free_r(config);
+    if (decoder_ == nullptr) throw std::runtime_error("the bare decoder did not load");
+  }
+  ~BareDecoder() { ps_free(decoder_); }
+
+  // The hypothesis, with the end time of each word.
+  std::vector<TimedWord> decode(const Clip& clip) {
+    const auto pcm = toInt16(clip.samples);
+    ps_start_utt(decoder_);
+    for (std::size_t at = 0; at < pcm.size(); at += 1600) {
+      ps_process_raw(decoder_, pcm.data() + at, std::min<std::size_t>(1600, pcm.size() - at), FALSE,
+                     FALSE);
+    }
+    ps_end_utt(decoder_);
+    std::vector<TimedWord> words;
+    for (ps_seg_t* seg = ps_seg_iter(decoder_); seg != nullptr; seg = ps_seg_next(seg)) {
+      std::string word = ps_seg_word(seg);
+      if (word.empty() || word[0] == '<' || word[0] == '[') continue;
+      if (const auto paren = word.find('('); paren != std::string::npos) word.erase(paren);
+      int start = 0, end = 0;
+      ps_seg_frames(seg, &start, &end);
+      words.push_back(TimedWord{word, (end + 1) * kFrameSeconds});
+    }
+    return words;
+  }
+
+ private:
+  ps_decoder_t* decoder_ = nullptr;
+};
+
+std::string textOf(const std::vector<TimedWord>& words) {
+  std::string text;
+  for (const auto& w : words) {
+    if (!text.empty()) text += ' ';
+    text += w.word;
+  }
+  return text;
+}
+
+struct ErrorCount {
+  double edits = 0;
+  std::size_t words = 0;
+  void add(const std::string& reference, const std::string& hypothesis) {
+    const std::size_t n = testing::normalizedWords(reference).size();
+    edits += testing::wordErrorRate(reference, hypothesis) * n;
+    words += n;
+  }
+  double rate() const { return words == 0 ? 0 : edits / words; }
+};
+
+// One task of the backend: what it delivered and when.
+struct BackendRun {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::vector<std::pair<double, std::string>> partials;  // seconds since the feed began
+  std::optional<std::string> finalText;
+  bool done = false;
+  Clock::time_point began;
+
+  SpeechResultHandler handler() {
+    return [this](std::optional<SpeechRecognitionResult> result,
+                  std::optional<SpeechRecognitionError> error) {
+      std::lock_guard lock(mutex);
+      const double at = std::chrono::duration<double>(Clock::now() - began).count();
+      if (result && !result->isFinal) partials.emplace_back(at, result->bestText);
+      if (result && result->isFinal) finalText = result->bestText;
+      if ((result && result->isFinal) || error) {
+        done = true;
+        ended.notify_all();
+      }
+    };
+  }
+
+  void wait() {
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [&] { return done; });
+  }
+};
+
+// Feeds a clip through a recognizer of the backend; in real time when `paced`.
+std::unique_ptr<BackendRun> runBackend(SphinxRecognizerFactory& factory, const Clip& clip,
+                                       bool paced) {
+  auto recognizer = factory.makeRecognizer("en-US", nullptr);
+  auto run = std::make_unique<BackendRun>();
+  auto request = recognizer->makeRequest({});
+  run->began = Clock::now();
+  auto task = recognizer->recognitionTask(request, run->handler());
+  for (std::size_t at = 0; at < clip.samples.size(); at += kChunk) {
+    const std::size_t end = std::min(at + kChunk, clip.samples.size());
+    if (paced) {
+      std::this_thread::sleep_until(run->began + std::chrono::duration<double>(end / 16000.0));
+    }
+    request->append(
+        makeMonoBuffer(std::vector<float>(clip.samples.begin() + at, clip.samples.begin() + end)));
+  }
+  request->endAudio();
+  run->wait();
+  return run;
+}
+
+// The words of `reference` that a partial shows: the partial is aligned (fewest edits) with
+// the best-matching start of the reference, and the reference words it matches exactly count.
+std::vector<std::size_t> matchedWords(const std::vector<TimedWord>& reference,
+                                      const std::vector<std::string>& partial) {
+  const std::size_t n = partial.size(), m = reference.size();
+  std::vector<std::vector<std::size_t>> cost(n + 1, std::vector<std::size_t>(m + 1));
+  for (std::size_t i = 0; i <= n; ++i) cost[i][0] = i;
+  for (std::size_t j = 0; j <= m; ++j) cost[0][j] = j;
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 1; j <= m; ++j) {
+      const std::size_t same = partial[i - 1] == reference[j - 1].word ? 0 : 1;
+      cost[i][j] = std::min({cost[i - 1][j - 1] + same, cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+    }
+  }
+  // The partial covers a start of the reference: the rest of the reference is not an error.
+  std::size_t j = 0;
+  for (std::size_t k = 1; k <= m; ++k) {
+    if (cost[n][k] < cost[n][j]) j = k;
+  }
+  std::vector<std::size_t> matched;
+  for (std::size_t i = n; i > 0 && j > 0;) {
+    const std::size_t same = partial[i - 1] == reference[j - 1].word ? 0 : 1;
+    if (cost[i][j] == cost[i - 1][j - 1] + same) {
+      if (same == 0) matched.push_back(j - 1);
+      --i;
+      --j;
+    } else if (cost[i][j] == cost[i - 1][j] + 1) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+  return matched;
+}
+
+double quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const double position = q * (values.size() - 1);
+  const auto low = static_cast<std::size_t>(position);
+  const auto high = std::min(low + 1, values.size() - 1);
+  return values[low] + (values[high] - values[low]) * (position - low);
+}
+
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Resident memory growth of a set-up, measured in a child process so that neither run sees
+// the other's heap.
+long memoryInChild(const std::function<void()>& setUp) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeEnds[0]);
+    const long before = residentKilobytes();
+    setUp();
+    const long grown = residentKilobytes() - before;
+    const std::string text = std::to_string(grown);
+    ssize_t written = write(pipeEnds[1], text.data(), text.size());
+    (void)written;
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  char text[64] = {};
+  ssize_t got = read(pipeEnds[0], text, sizeof text - 1);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return got > 0 ? std::stol(text) : -1;
+}
+
+}  // namespace
+}  // namespace quillory
+
+int main() {
+  using namespace quillory;
+  const fs::path scratch =
+      fs::temp_directory_path() / ("quillory-bench-" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+  const std::vector<Clip> clips = loadClips(scratch);
+  double audioSeconds = 0;
+  for (const auto& clip : clips) audioSeconds += clip.seconds();
+  std::printf(
+      "recognition benchmark: %zu clips, %.1f s of audio (5 testdata recordings, %zu flite "
+      "sentences)\n\n",
+      clips.size(), audioSeconds, clips.size() - 5);
+
+  // Figure 4 first, while this process has no threads, so that fork() is safe.
+  const Clip& memoryClip = clips.front();
+  const long bareMemory = memoryInChild([&] {
+    BareDecoder a, b;
+    a.decode(memoryClip);
+    b.decode(memoryClip);
+  });
+  const long backendMemory = memoryInChild([&] {
+    SphinxRecognizerFactory tavro(SphinxModel::standard(), "sphinx-tavro");
+    SphinxRecognizerFactory me(SphinxModel::standard(), "sphinx-me");
+    runBackend(tavro, memoryClip, false);
+    runBackend(me, memoryClip, false);
+  });
+
+  // Figure 1: the bare decoder, one for all clips as the backend keeps one.
+  ErrorCount bareErrors;
+  double bareCpu = 0;
+  {
+    BareDecoder bare;
+    const double start = processCpuSeconds();
+    for (const auto& clip : clips) bareErrors.add(clip.reference, textOf(bare.decode(clip)));
+    bareCpu = processCpuSeconds() - start;
+  }
+  // Where each word ends, from a fresh decoder per clip (a reused one counts frames on from
+  // its earlier utterances).
+  std::map<std::string, std::vector<TimedWord>> bareWords;
+  for (const auto& clip : clips) bareWords[clip.name] = BareDecoder().decode(clip);
+
+  // The backend alone, fed as fast as it takes audio: segmentation and partials included.
+  SphinxRecognizerFactory factory(SphinxModel::standard(), "sphinx-bench");
+  factory.makeRecognizer("en-US", nullptr);  // waits for the load, outside the measurement
+  ErrorCount backendErrors;
+  const double backendStart = processCpuSeconds();
+  for (const auto& clip : clips) {
+    auto run = runBackend(factory, clip, false);
+    backendErrors.add(clip.reference, run->finalText.value_or(""));
+  }
+  const double backendCpu = processCpuSeconds() - backendStart;
+
+  // Figure 3: fed in real time, the delay from the end of a word's audio (where the bare
+  // decoder places it) to the first partial that holds it (by its occurrence count).
+  std::vector<double> delays;
+  std::size_t unseen = 0;
+  for (const auto& clip : clips) {
+    auto run = runBackend(factory, clip, true);
+    const auto& reference = bareWords[clip.name];
+    std::vector<std::optional<double>> shownAt(reference.size());
+    for (const auto& [at, text] : run->partials) {
+      for (std::size_t i : matchedWords(reference, testing::normalizedWords(text))) {
+        if (!shownAt[i]) shownAt[i] = at;
+      }
+    }
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      if (shownAt[i]) {
+        delays.push_back(*shownAt[i] - reference[i].end);
+      } else {
+        ++unseen;
+      }
+    }
+  }
+
+  std::printf("| figure | measured |\n|---|---|\n");
+  std::printf("| 1. bare decoder: word error rate | %s |\n", percent(bareErrors.rate()).c_str());
+  std::printf("| 1. bare decoder: CPU seconds per audio second | %s |\n",
+              fixed(bareCpu / audioSeconds, 3).c_str());
+  std::printf("| backend alone (segments at pauses, partials): word error rate | %s |\n",
+              percent(backendErrors.rate()).c_str());
+  std::printf("| backend alone: CPU seconds per audio second | %s |\n",
+              fixed(backendCpu / audioSeconds, 3).c_str());
+  std::printf("| 2. whole path | not measured in this run |\n");
+  std::printf("| 3. word to first partial, median | %s s |\n",
+              fixed(quantile(delays, 0.5), 3).c_str());
+  std::printf("| 3. word to first partial, 95th percentile | %s s |\n",
+              fixed(quantile(delays, 0.95), 3).c_str());
+  std::printf("| 3. words measured / never in a partial | %zu / %zu |\n", delays.size(), unseen);
+  std::printf("| 4. resident memory, two bare decoders | %.0f MB |\n", bareMemory / 1024.0);
+  std::printf("| 4. resident memory, two backend decoders | %.0f MB |\n", backendMemory / 1024.0);
+  fs::remove_all(scratch);
+  return 0;
+}
