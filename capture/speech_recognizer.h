@@ -62,6 +62,7 @@ struct SpeechRequestSettings {
 };
 
 // Audio for one task: buffers in the target format (16 kHz mono float32 planar), in order.
+// The buffers are shared with the transcriber's preroll: read them, never change them.
 class SpeechRecognitionRequest {
  public:
   virtual ~SpeechRecognitionRequest() = default;
@@ -75,7 +76,8 @@ class SpeechRecognitionTask {
  public:
   virtual ~SpeechRecognitionTask() = default;
   // Stops recognition; idempotent. A delivery already under way may still arrive; the
-  // transcriber drops deliveries of tasks it has closed.
+  // transcriber drops deliveries of tasks it has closed. The handler is never called once the
+  // factory that made the task is destroyed.
   virtual void cancel() = 0;
 };
 
