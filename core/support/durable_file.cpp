@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace quillory {
 
@@ -71,6 +72,11 @@ bool exists(const std::filesystem::path& path) {
 }
 
 void createFolders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  for (auto at = folder; !at.empty() && !DurableFile::exists(at); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -78,6 +84,8 @@ void createFolders(const std::filesystem::path& folder) {
         "The folder " + quoted(folder) + " couldn't be created: " + error.message() + ".",
         error.value(), folder);
   }
+  // A new folder's entry must reach storage too, or a synced file inside it can vanish.
+  for (const auto& made : missing) syncFolder(folderOf(made));
 }
 
 void createNew(const std::filesystem::path& file, std::string_view contents) {
@@ -138,7 +146,8 @@ std::string read(const std::filesystem::path& file) {
 void replace(const std::filesystem::path& file, std::string_view contents) {
   const std::string what = "The file " + quoted(file) + " couldn't be saved";
   const std::filesystem::path folder = folderOf(file);
-  std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  // A short name of its own: the file's name plus a suffix could pass the name length limit.
+  std::string pattern = (folder / ".quillory-rewrite-XXXXXX").string();
   Descriptor out(::mkstemp(pattern.data()));
   if (out.fd < 0) fail(what, errno, file);
   const std::filesystem::path temporary = pattern;

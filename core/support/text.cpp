@@ -41,6 +41,7 @@ bool isNumber(char32_t c) { return inCategories(c, U_GC_N_MASK); }
 bool isPunctuation(char32_t c) { return inCategories(c, U_GC_P_MASK); }
 bool isSymbol(char32_t c) { return inCategories(c, U_GC_S_MASK); }
 bool isControlOrFormat(char32_t c) { return inCategories(c, U_GC_CC_MASK | U_GC_CF_MASK); }
+bool isDecimalDigit(char32_t c) { return inCategories(c, U_GC_ND_MASK); }
 
 std::u32string codePoints(std::string_view text) {
   std::u32string out;

@@ -16,6 +16,7 @@ bool isNumber(char32_t c);           // general category N* (any numeric charact
 bool isPunctuation(char32_t c);      // general category P*
 bool isSymbol(char32_t c);           // general category S*
 bool isControlOrFormat(char32_t c);  // general categories Cc and Cf
+bool isDecimalDigit(char32_t c);     // general category Nd, in every script
 
 // Code points of a UTF-8 text (ill-formed bytes become U+FFFD), and back.
 std::u32string codePoints(std::string_view text);

@@ -116,24 +116,32 @@ TEST(ThreadSerialQueue, WeakWorkDoesNothingOnceTheTargetIsGone) {
 
 TEST(ThreadSerialQueue, CancelledTimersStopFiring) {
   ThreadSerialQueue queue("test.timer");
+  // Counters are touched on the queue only.
   int neverTicks = 0;
   int selfCancelTicks = 0;
   int clockTicks = 0;
+  int clockTicksAtSelfCancel = -1;
   Signal done;
 
-  auto never = queue.repeating(0.001, [&] { ++neverTicks; });
-  never->cancel();
+  CancelHandle never;
   CancelHandle selfCancel;
   queue.sync([&] {
+    // Made and cancelled while the queue is busy here, so it cannot have fired in between.
+    never = queue.repeating(0.001, [&] { ++neverTicks; });
+    never->cancel();
     selfCancel = queue.repeating(0.001, [&] {
-      if (++selfCancelTicks == 2) selfCancel->cancel();
+      if (++selfCancelTicks == 2) {
+        selfCancel->cancel();
+        clockTicksAtSelfCancel = clockTicks;
+      }
     });
   });
-  // The slower timer is the clock of this test: by its tenth tick the others had plenty of
-  // chances to fire.
+  // The slower timer is this test's clock: five of its ticks after the self-cancel give the
+  // cancelled timers plenty of chances to fire.
   CancelHandle clock = queue.repeating(0.003, [&] {
     EXPECT_TRUE(queue.isCurrent());
-    if (++clockTicks == 10) done.fire();
+    ++clockTicks;
+    if (clockTicksAtSelfCancel >= 0 && clockTicks == clockTicksAtSelfCancel + 5) done.fire();
   });
   ASSERT_TRUE(done.wait());
   clock->cancel();

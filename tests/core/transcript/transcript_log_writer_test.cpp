@@ -101,6 +101,17 @@ TEST_F(TranscriptLogWriterTest, VeryLongNameStillOpensAFile) {
   EXPECT_TRUE(second.filename().string().ends_with(" (2).log"));
   // The header keeps the whole name; only the file name is cut.
   EXPECT_NE(testing::readFile(second).find("# Tavros: " + name + "\n"), std::string::npos);
+  // Rewrites of a file whose name takes the whole length limit work too.
+  EXPECT_EQ(second.filename().string().size(), TranscriptPaths::maxFileNameBytes);
+  writer.write(segment(Speaker::tavro, "one", utcDate(9, 5, 2)));
+  writer.write(segment(Speaker::tavro, "two", utcDate(9, 5, 3)));
+  writer.retractLast(Speaker::tavro);
+  writer.relabelAll("Tavro", "Ava");
+  writer.endSession(utcDate(9, 6, 0));
+  EXPECT_EQ(testing::readFile(second),
+            "# Quillory 1 (1)\n# Started: [2025-03-07 09:05:01]\n# Stopped: [2025-03-07 09:06:00]\n"
+            "# Tavros: " +
+                name + "\n[2025-03-07 09:05:02] Ava: one\n");
 }
 
 TEST_F(TranscriptLogWriterTest, FolderFollowsTheWritersTimeZoneAndMonthlySetting) {

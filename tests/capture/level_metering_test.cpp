@@ -85,6 +85,14 @@ TEST(ClonePCMBuffer, CopiesFramesIntoAnIndependentBuffer) {
   ASSERT_TRUE(mono);
   EXPECT_EQ(mono->floatChannel(0)[1], 0.2f);
 
+  PCMBuffer interleaved({48000, 2, SampleKind::float32, true}, 8);
+  interleaved.setFrameLength(2);
+  const float frames[] = {1, 2, 3, 4};
+  std::memcpy(interleaved.plane(0), frames, sizeof frames);
+  auto interleavedCopy = clonePCMBuffer(interleaved);
+  ASSERT_TRUE(interleavedCopy);
+  EXPECT_EQ(std::memcmp(interleavedCopy->plane(0), frames, sizeof frames), 0);
+
   PCMBuffer integers({16000, 1, SampleKind::int16, false}, 4);
   integers.setFrameLength(4);
   EXPECT_EQ(clonePCMBuffer(integers), nullptr);

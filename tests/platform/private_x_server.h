@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace quillory::testing {
+
+// An Xvfb of the test's own, for tests that kill the server under a connection.
+class PrivateXServer {
+ public:
+  // Starts Xvfb and waits (bounded) until it names its display; display() is empty on failure.
+  PrivateXServer();
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  const std::string& display() const { return display_; }
+  // Kills the server and waits for it to end.
+  void kill();
+  // Stops the server without ending it: its clients' requests go unanswered.
+  void freeze();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace quillory::testing

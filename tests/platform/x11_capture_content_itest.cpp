@@ -1,0 +1,293 @@
+#include "platform/x11/x11_capture_content.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "core/geometry/tavro_display.h"
+#include "private_x_server.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace quillory {
+namespace {
+
+// The test's own client: it owns the windows the capture content must find.
+class X11CaptureContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "integration tests need the X display of scripts/test";
+  }
+  void TearDown() override {
+    if (display != nullptr) {
+      for (::Window window : windows) XDestroyWindow(display, window);
+      XCloseDisplay(display);
+    }
+  }
+
+  struct WindowSpec {
+    int x = 100, y = 50, width = 640, height = 400;
+    const char* title = "Quillory test window";
+    const char* windowClass = "QuilloryItest";
+    unsigned long background = 0xff0000;
+    bool overrideRedirect = false;
+    std::vector<const char*> states;
+    const char* type = nullptr;
+  };
+
+  ::Window openWindow(const WindowSpec& spec) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = spec.background;
+    attributes.override_redirect = spec.overrideRedirect;
+    const ::Window window = XCreateWindow(
+        display, DefaultRootWindow(display), spec.x, spec.y, spec.width, spec.height, 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    windows.push_back(window);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(spec.title),
+                    static_cast<int>(strlen(spec.title)));
+    XClassHint hint{const_cast<char*>("quillory-itest"), const_cast<char*>(spec.windowClass)};
+    XSetClassHint(display, window, &hint);
+    std::vector<Atom> states;
+    for (const char* state : spec.states) states.push_back(XInternAtom(display, state, False));
+    if (!states.empty()) {
+      XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
+                      static_cast<int>(states.size()));
+    }
+    if (spec.type != nullptr) {
+      const Atom type = XInternAtom(display, spec.type, False);
+      XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                      32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+    }
+    XMapRaised(display, window);
+    XClearWindow(display, window);
+    XSync(display, False);
+    return window;
+  }
+
+  static const ShareableWindow* findWindow(const ShareableContent& content, ::Window window) {
+    for (const auto& listed : content.windows) {
+      if (listed.windowID == window) return &listed;
+    }
+    return nullptr;
+  }
+  static const ShareableApplication* findApp(const ShareableContent& content,
+                                             const std::string& bundleID) {
+    for (const auto& app : content.applications) {
+      if (app.bundleID == bundleID) return &app;
+    }
+    return nullptr;
+  }
+
+  Display* display = nullptr;
+  std::vector<::Window> windows;
+};
+
+std::string ownExecutableName() {
+  return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+}
+
+TEST_F(X11CaptureContentTest, FindsOurWindowAsARunningAppWithItsProcesses) {
+  const ::Window window = openWindow({});
+  // A child started before the query belongs to the app (sound often comes from children).
+  pid_t child = 0;
+  const char* argv[] = {"sleep", "30", nullptr};
+  ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+
+  X11CaptureContent service;
+  const ShareableContent content = service.currentContent();
+  const ShareableWindow* listed = findWindow(content, window);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->title, "Quillory test window");
+  EXPECT_EQ(listed->frame, (WindowRect{100, 50, 640, 400}));
+  EXPECT_EQ(listed->layer, 0);
+  EXPECT_TRUE(listed->onScreen);
+  ASSERT_EQ(listed->owningBundleID, ownExecutableName());
+
+  const ShareableApplication* app = findApp(content, ownExecutableName());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->name, "QuilloryItest");  // the window class, without a desktop entry
+  ASSERT_FALSE(app->processIDs.empty());
+  EXPECT_EQ(app->processIDs.front(), getpid());
+  EXPECT_NE(std::find(app->processIDs.begin(), app->processIDs.end(), child),
+            app->processIDs.end());
+
+  // A child started later is found through the family of the app's processes.
+  pid_t later = 0;
+  ASSERT_EQ(posix_spawnp(&later, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  const auto family = service.processFamily({getpid()});
+  EXPECT_NE(std::find(family.begin(), family.end(), later), family.end());
+  for (pid_t pid : {child, later}) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+
+  const auto windowsOfApp = appWindows(ownExecutableName(), content);
+  EXPECT_NE(std::find_if(windowsOfApp.begin(), windowsOfApp.end(),
+                         [&](const ListedWindow& w) { return w.id == window; }),
+            windowsOfApp.end());
+  const auto display = pickDisplay(ownExecutableName(), content);
+  ASSERT_TRUE(display.has_value());
+  EXPECT_EQ(display->displayID, content.mainDisplayID);
+}
+
+TEST_F(X11CaptureContentTest, DesktopEntryNamesTheApp) {
+  testing::TempDir data;
+  std::filesystem::create_directories(data / "applications/quillory");
+  testing::writeFile(data / "applications/quillory/itest-app.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Quillory Itest App\n"
+                     "Exec=/nowhere/itest-app %U\nStartupWMClass=QuilloryDesk\n");
+  const char* oldDataHome = std::getenv("XDG_DATA_HOME");
+  const std::string saved = oldDataHome != nullptr ? oldDataHome : "";
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+
+  WindowSpec spec;
+  spec.windowClass = "QuilloryDesk";
+  const ::Window window = openWindow(spec);
+  X11CaptureContent service;
+  const ShareableContent content = service.currentContent();
+  if (oldDataHome != nullptr) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  const ShareableWindow* listed = findWindow(content, window);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->owningBundleID, "quillory-itest-app");
+  const ShareableApplication* app = findApp(content, "quillory-itest-app");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->name, "Quillory Itest App");
+}
+
+TEST_F(X11CaptureContentTest, WindowStatesBecomeLayers) {
+  struct Case {
+    const char* name;
+    WindowSpec spec;
+    int layer;
+  };
+  std::vector<Case> cases(5);
+  cases[0] = {"normal", {}, 0};
+  cases[1].name = "kept above";
+  cases[1].spec.states = {"_NET_WM_STATE_ABOVE"};
+  cases[1].layer = 3;
+  cases[2].name = "full screen";
+  cases[2].spec.states = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN"};
+  cases[2].layer = 1000;
+  cases[3].name = "dock";
+  cases[3].spec.type = "_NET_WM_WINDOW_TYPE_DOCK";
+  cases[3].layer = 20;
+  cases[4].name = "override-redirect";
+  cases[4].spec.overrideRedirect = true;
+  cases[4].layer = 101;
+  std::vector<::Window> made;
+  for (auto& c : cases) made.push_back(openWindow(c.spec));
+  const ShareableContent content = X11CaptureContent().currentContent();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const ShareableWindow* listed = findWindow(content, made[i]);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->layer, cases[i].layer);
+    EXPECT_EQ(TavroDisplay::isEligibleLayer(listed->layer), i < 3);
+  }
+  // The last mapped window is on top: the list runs front to back.
+  const auto first = std::find_if(content.windows.begin(), content.windows.end(), [&](auto& w) {
+    return std::find(made.begin(), made.end(), w.windowID) != made.end();
+  });
+  ASSERT_NE(first, content.windows.end());
+  EXPECT_EQ(first->windowID, made.back());
+  // An unmapped window is not on screen and not listed.
+  XUnmapWindow(display, made[0]);
+  XSync(display, False);
+  EXPECT_EQ(findWindow(X11CaptureContent().currentContent(), made[0]), nullptr);
+}
+
+TEST_F(X11CaptureContentTest, ListsTheScreenAndTakesItsPicture) {
+  WindowSpec spec;
+  spec.x = 0;
+  spec.y = 0;
+  spec.width = DisplayWidth(display, DefaultScreen(display)) / 2;
+  spec.height = DisplayHeight(display, DefaultScreen(display));
+  spec.background = 0x00ff00;
+  openWindow(spec);
+  X11CaptureContent service;
+  const ShareableContent content = service.currentContent();
+  ASSERT_FALSE(content.displays.empty());
+  ASSERT_TRUE(content.mainDisplayID.has_value());
+  const auto& main = *std::find_if(content.displays.begin(), content.displays.end(),
+                                   [&](auto& d) { return d.displayID == *content.mainDisplayID; });
+  EXPECT_EQ(main.frame, (WindowRect{0, 0, double(DisplayWidth(display, DefaultScreen(display))),
+                                    double(DisplayHeight(display, DefaultScreen(display)))}));
+
+  const auto picture = service.displayPicture(main.displayID, 320, 180);
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(picture->width, 320);
+  ASSERT_EQ(picture->height, 180);
+  ASSERT_EQ(picture->rgba.size(), 320u * 180u * 4u);
+  // The green window covers the left half of the screen.
+  const uint8_t* left = &picture->rgba[(90 * 320 + 40) * 4];
+  EXPECT_EQ(left[0], 0);
+  EXPECT_EQ(left[1], 255);
+  EXPECT_EQ(left[2], 0);
+  EXPECT_EQ(left[3], 255);
+  const uint8_t* right = &picture->rgba[(90 * 320 + 280) * 4];
+  EXPECT_NE(right[1], 255);
+
+  EXPECT_FALSE(service.displayPicture(main.displayID + 12345, 320, 180).has_value());
+}
+
+TEST(X11CaptureContentAccess, NoDisplayIsARefusedScreenCapture) {
+  X11CaptureContent service(":4711");
+  try {
+    service.currentContent();
+    FAIL() << "no error";
+  } catch (const PlatformError& error) {
+    EXPECT_TRUE(isScreenCapturePermissionError(error));
+    EXPECT_EQ(error.description(), "No X display is available for screen capture (:4711).");
+  }
+  EXPECT_FALSE(service.displayPicture(1, 320, 180).has_value());
+}
+
+TEST(X11CaptureContentAccess, AServerThatGoesAwayIsAnErrorNotAnExit) {
+  testing::PrivateXServer server;
+  ASSERT_FALSE(server.display().empty());
+  X11CaptureContent service(server.display());
+  const auto content = service.currentContent();
+  ASSERT_FALSE(content.displays.empty());
+  server.kill();
+  EXPECT_THROW(service.currentContent(), PlatformError);
+  EXPECT_FALSE(service.displayPicture(content.displays.front().displayID, 320, 180).has_value());
+}
+
+TEST(X11CaptureContentAccess, AHungServerFailsWithinTheDeadline) {
+  testing::PrivateXServer server;
+  ASSERT_FALSE(server.display().empty());
+  X11CaptureContent service(server.display());
+  const auto content = service.currentContent();
+  ASSERT_FALSE(content.displays.empty());
+  server.freeze();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(service.displayPicture(content.displays.front().displayID, 320, 180).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  server.kill();
+}
+
+}  // namespace
+}  // namespace quillory
