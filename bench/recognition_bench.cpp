@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,16 +26,19 @@
 #include <vector>
 
 #include "capture/pcm_buffer.h"
+#include "capture/speech_transcriber.h"
 #include "platform/speech/sphinx_decoder.h"
 #include "platform/speech/sphinx_model.h"
 #include "platform/speech/sphinx_recognizer_factory.h"
+#include "runtime/clock.h"
+#include "runtime/thread_serial_queue.h"
 #include "tests/platform/speech_samples.h"
 
 namespace quillory {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kTestData = "/usr/share/pocketsphinx/test/data/librivox";
 constexpr double kFrameSeconds = 0.01;  // the decoder's feature frame
@@ -184,13 +188,13 @@ struct BackendRun {
   std::vector<std::pair<double, std::string>> partials;  // seconds since the feed began
   std::optional<std::string> finalText;
   bool done = false;
-  Clock::time_point began;
+  SteadyClock::time_point began;
 
   SpeechResultHandler handler() {
     return [this](std::optional<SpeechRecognitionResult> result,
                   std::optional<SpeechRecognitionError> error) {
       std::lock_guard lock(mutex);
-      const double at = std::chrono::duration<double>(Clock::now() - began).count();
+      const double at = std::chrono::duration<double>(SteadyClock::now() - began).count();
       if (result && !result->isFinal) partials.emplace_back(at, result->bestText);
       if (result && result->isFinal) finalText = result->bestText;
       if ((result && result->isFinal) || error) {
@@ -212,7 +216,7 @@ std::unique_ptr<BackendRun> runBackend(SphinxRecognizerFactory& factory, const C
   auto recognizer = factory.makeRecognizer("en-US", nullptr);
   auto run = std::make_unique<BackendRun>();
   auto request = recognizer->makeRequest({});
-  run->began = Clock::now();
+  run->began = SteadyClock::now();
   auto task = recognizer->recognitionTask(request, run->handler());
   for (std::size_t at = 0; at < clip.samples.size(); at += kChunk) {
     const std::size_t end = std::min(at + kChunk, clip.samples.size());
@@ -262,6 +266,83 @@ std::vector<std::size_t> matchedWords(const std::vector<TimedWord>& reference,
   return matched;
 }
 
+// A transcriber as the app makes it (real queue, real clock) over a decoder of its own, with
+// each clip's partials timed from the start of its feed.
+class LiveTranscriber {
+ public:
+  explicit LiveTranscriber(bool me) {
+    const std::string label = me ? "me" : "tavro";
+    factory_ =
+        std::make_shared<SphinxRecognizerFactory>(SphinxModel::standard(), "sphinx-" + label);
+    transcriber_ =
+        SpeechTranscriber::create("tavro.speech." + label, me ? 0.5 : 2.0, factory_, clock_,
+                                  [](const std::string& queueLabel) {
+                                    return std::make_shared<ThreadSerialQueue>(queueLabel);
+                                  });
+    transcriber_->onPartial = [this](const std::string& text, int64_t) {
+      std::lock_guard lock(mutex_);
+      partials_.emplace_back(std::chrono::duration<double>(SteadyClock::now() - began_).count(),
+                             text);
+    };
+    transcriber_->onFinal = [this](const std::string& text) {
+      std::lock_guard lock(mutex_);
+      final_ = text;
+    };
+    // Every task close reports here, after its final result; a task without words closes too.
+    transcriber_->onUtteranceEnded = [this](double, bool) {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      endedSignal_.notify_all();
+    };
+    if (me) {
+      transcriber_->setIsSecondEngine(true);
+      transcriber_->setReopensAfterFinal(false);
+    }
+  }
+
+  ~LiveTranscriber() { transcriber_->stop(); }
+
+  // One clip as one task: started, fed (in real time when paced), ended; the partials and the
+  // final text come back.
+  std::pair<std::vector<std::pair<double, std::string>>, std::string> run(const Clip& clip,
+                                                                          bool paced) {
+    transcriber_->start();
+    {
+      std::lock_guard lock(mutex_);
+      partials_.clear();
+      final_.clear();
+      ended_ = false;
+      began_ = SteadyClock::now();
+    }
+    for (std::size_t at = 0; at < clip.samples.size(); at += kChunk) {
+      const std::size_t end = std::min(at + kChunk, clip.samples.size());
+      if (paced) {
+        std::this_thread::sleep_until(began_ + std::chrono::duration<double>(end / 16000.0));
+      }
+      transcriber_->append(*makeMonoBuffer(
+          std::vector<float>(clip.samples.begin() + at, clip.samples.begin() + end)));
+    }
+    transcriber_->endAudio();
+    std::unique_lock lock(mutex_);
+    endedSignal_.wait(lock, [&] { return ended_; });
+    auto result = std::make_pair(partials_, final_);
+    lock.unlock();
+    transcriber_->stop();
+    return result;
+  }
+
+ private:
+  SystemClock clock_;
+  std::shared_ptr<SphinxRecognizerFactory> factory_;
+  std::shared_ptr<SpeechTranscriber> transcriber_;
+  std::mutex mutex_;
+  std::condition_variable endedSignal_;
+  SteadyClock::time_point began_;
+  std::vector<std::pair<double, std::string>> partials_;
+  std::string final_;
+  bool ended_ = false;
+};
+
 double quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -281,16 +362,15 @@ long residentKilobytes() {
 }
 
 // Resident memory growth of a set-up, measured in a child process so that neither run sees
-// the other's heap.
-long memoryInChild(const std::function<void()>& setUp) {
+// the other's heap. `setUp` reads the resident size while everything it made is alive.
+long memoryInChild(const std::function<long()>& setUp) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeEnds[0]);
     const long before = residentKilobytes();
-    setUp();
-    const long grown = residentKilobytes() - before;
+    const long grown = setUp() - before;
     const std::string text = std::to_string(grown);
     ssize_t written = write(pipeEnds[1], text.data(), text.size());
     (void)written;
@@ -327,12 +407,13 @@ int main() {
     BareDecoder a, b;
     a.decode(memoryClip);
     b.decode(memoryClip);
+    return residentKilobytes();
   });
-  const long backendMemory = memoryInChild([&] {
-    SphinxRecognizerFactory tavro(SphinxModel::standard(), "sphinx-tavro");
-    SphinxRecognizerFactory me(SphinxModel::standard(), "sphinx-me");
-    runBackend(tavro, memoryClip, false);
-    runBackend(me, memoryClip, false);
+  const long transcriberMemory = memoryInChild([&] {
+    LiveTranscriber tavro(false), me(true);
+    tavro.run(memoryClip, false);
+    me.run(memoryClip, false);
+    return residentKilobytes();
   });
 
   // Figure 1: the bare decoder, one for all clips as the backend keeps one.
@@ -360,15 +441,16 @@ int main() {
   }
   const double backendCpu = processCpuSeconds() - backendStart;
 
-  // Figure 3: fed in real time, the delay from the end of a word's audio (where the bare
-  // decoder places it) to the first partial that holds it (by its occurrence count).
+  // Figure 3: fed in real time through a transcriber, the delay from the end of a word's
+  // audio (where the bare decoder places it) to the first partial that shows it.
   std::vector<double> delays;
   std::size_t unseen = 0;
+  LiveTranscriber live(false);
   for (const auto& clip : clips) {
-    auto run = runBackend(factory, clip, true);
+    const auto partials = live.run(clip, true).first;
     const auto& reference = bareWords[clip.name];
     std::vector<std::optional<double>> shownAt(reference.size());
-    for (const auto& [at, text] : run->partials) {
+    for (const auto& [at, text] : partials) {
       for (std::size_t i : matchedWords(reference, testing::normalizedWords(text))) {
         if (!shownAt[i]) shownAt[i] = at;
       }
@@ -397,7 +479,8 @@ int main() {
               fixed(quantile(delays, 0.95), 3).c_str());
   std::printf("| 3. words measured / never in a partial | %zu / %zu |\n", delays.size(), unseen);
   std::printf("| 4. resident memory, two bare decoders | %.0f MB |\n", bareMemory / 1024.0);
-  std::printf("| 4. resident memory, two backend decoders | %.0f MB |\n", backendMemory / 1024.0);
+  std::printf("| 4. resident memory, two transcribers with their decoders | %.0f MB |\n",
+              transcriberMemory / 1024.0);
   fs::remove_all(scratch);
   return 0;
 }
