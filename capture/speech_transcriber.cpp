@@ -306,6 +306,12 @@ void SpeechTranscriber::closeTask(int64_t generation, bool replacing) {
   std::shared_ptr<SpeechRecognitionTask> closing = std::move(task_);
   task_ = nullptr;
   if (!replacing) request_ = nullptr;
+  // A task that lived, however it ended (rotation, final result, a late error), breaks a row
+  // of fast ends: an isolated fast end long after another is no clash and reopens at once.
+  if (closing && secondsBetween(taskOpenedAt_, now()) >= ClashDetector::fastTaskAge) {
+    fastFailures_ = 0;
+    quickEnds_ = 0;
+  }
   if (commitOnClose_ && onUtteranceEnded) onUtteranceEnded(age, true);
   if (closing) closing->cancel();
   log("task " + std::to_string(generation) + " closed partialAge=" + fixed(age, 2) +

@@ -1,12 +1,31 @@
 #include "runtime/manual_scheduler.h"
 
+#include "runtime/cancellable_work.h"
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace quillory {
 
 namespace {
 thread_local const void* currentOwner = nullptr;
+
+constexpr int64_t ticksPerSecond = 1'000'000'000;
+// Never reached by advance(): the due time of work delayed without end.
+constexpr int64_t never = std::numeric_limits<int64_t>::max();
+
+// Seconds as ticks; 0 or less (and NaN) is none, anything beyond about 290 years is never.
+int64_t ticksFor(double seconds) {
+  if (!(seconds > 0)) return 0;
+  double ticks = std::round(seconds * ticksPerSecond);
+  return ticks >= double(never) ? never : static_cast<int64_t>(ticks);
+}
+
+int64_t later(int64_t time, int64_t delay) {
+  return delay >= never - time ? never : time + delay;
+}
 
 // Marks whose work runs on this thread, for isCurrent(); restores the outer one afterwards.
 class OwnerScope {
@@ -21,26 +40,9 @@ class OwnerScope {
 };
 }  // namespace
 
-struct ManualScheduler::Entry final : Cancellable {
-  std::mutex mutex;
-  bool cancelled = false;
-  std::shared_ptr<std::function<void()>> work;
-  double interval = 0;  // 0: runs once
-
-  void cancel() override {
-    std::shared_ptr<std::function<void()>> released;
-    std::lock_guard lock(mutex);
-    cancelled = true;
-    released = std::move(work);
-  }
-  std::shared_ptr<std::function<void()>> workIfLive() {
-    std::lock_guard lock(mutex);
-    return cancelled ? nullptr : work;
-  }
-  bool isCancelled() {
-    std::lock_guard lock(mutex);
-    return cancelled;
-  }
+struct ManualScheduler::Entry final : CancellableWork {
+  using CancellableWork::CancellableWork;
+  int64_t interval = 0;  // 0: runs once
 };
 
 ManualScheduler::ManualScheduler(Date start) : wallAtZero_(start) {}
@@ -55,10 +57,14 @@ CancelHandle ManualScheduler::after(double seconds, std::function<void()> work) 
 
 Date ManualScheduler::now() const {
   std::lock_guard lock(mutex_);
-  return addingSeconds(wallAtZero_, monotonic_);
+  return addingSeconds(wallAtZero_, double(monotonic_) / ticksPerSecond);
 }
 
 double ManualScheduler::monotonicSeconds() const {
+  return double(nowTicks()) / ticksPerSecond;
+}
+
+ManualScheduler::Ticks ManualScheduler::nowTicks() const {
   std::lock_guard lock(mutex_);
   return monotonic_;
 }
@@ -67,10 +73,10 @@ void ManualScheduler::advance(double seconds) {
   if (!(seconds >= 0) || !std::isfinite(seconds)) {
     throw std::invalid_argument("virtual time only moves forward");
   }
-  double target;
+  Ticks target;
   {
     std::lock_guard lock(mutex_);
-    target = monotonic_ + seconds;
+    target = std::min(later(monotonic_, ticksFor(seconds)), never - 1);
   }
   while (runNext(target, nullptr, false)) {
   }
@@ -79,13 +85,13 @@ void ManualScheduler::advance(double seconds) {
 }
 
 void ManualScheduler::runPending() {
-  while (runNext(monotonicSeconds(), nullptr, false)) {
+  while (runNext(nowTicks(), nullptr, false)) {
   }
 }
 
 void ManualScheduler::setWallTime(Date date) {
   std::lock_guard lock(mutex_);
-  wallAtZero_ = addingSeconds(date, -monotonic_);
+  wallAtZero_ = addingSeconds(date, -double(monotonic_) / ticksPerSecond);
 }
 
 size_t ManualScheduler::pendingCount() const {
@@ -104,19 +110,18 @@ size_t ManualScheduler::countPending(const void* owner, bool onlyOwner) const {
 
 CancelHandle ManualScheduler::enqueue(const void* owner, double delay, double interval,
                                       std::function<void()> work) {
-  auto entry = std::make_shared<Entry>();
-  entry->work = std::make_shared<std::function<void()>>(std::move(work));
-  entry->interval = interval;
-  if (!(delay > 0)) delay = 0;  // also NaN; an infinite delay never falls due
+  auto entry = std::make_shared<Entry>(std::move(work));
+  // A repeating interval shorter than a tick still moves time on.
+  if (interval > 0) entry->interval = std::max<int64_t>(ticksFor(interval), 1);
   std::lock_guard lock(mutex_);
-  items_.emplace(Key{monotonic_ + delay, nextSequence_++}, Item{owner, entry});
+  items_.emplace(Key{later(monotonic_, ticksFor(delay)), nextSequence_++}, Item{owner, entry});
   return entry;
 }
 
-bool ManualScheduler::runNext(double limit, const void* owner, bool onlyOwner) {
+bool ManualScheduler::runNext(Ticks limit, const void* owner, bool onlyOwner) {
   std::shared_ptr<Entry> entry;
   const void* itemOwner = nullptr;
-  double due = 0;
+  Ticks due = 0;
   {
     std::lock_guard lock(mutex_);
     for (auto it = items_.begin(); it != items_.end() && it->first.first <= limit;) {
@@ -143,7 +148,7 @@ bool ManualScheduler::runNext(double limit, const void* owner, bool onlyOwner) {
   }
   if (entry->interval > 0 && !entry->isCancelled()) {
     std::lock_guard lock(mutex_);
-    items_.emplace(Key{due + entry->interval, nextSequence_++}, Item{itemOwner, entry});
+    items_.emplace(Key{later(due, entry->interval), nextSequence_++}, Item{itemOwner, entry});
   }
   return true;
 }

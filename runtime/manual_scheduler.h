@@ -46,7 +46,9 @@ class ManualScheduler final : public Scheduler, public Clock {
  private:
   friend class ManualSerialQueue;
   struct Entry;
-  using Key = std::pair<double, uint64_t>;
+  // Virtual time counts whole nanoseconds, so decimal steps add up without drift.
+  using Ticks = int64_t;
+  using Key = std::pair<Ticks, uint64_t>;
   struct Item {
     const void* owner = nullptr;  // the ManualSerialQueue it belongs to, or none (main thread)
     std::shared_ptr<Entry> entry;
@@ -55,7 +57,8 @@ class ManualScheduler final : public Scheduler, public Clock {
   CancelHandle enqueue(const void* owner, double delay, double interval,
                        std::function<void()> work);
   // Runs the earliest live item due at or before `limit` (of `owner` only, when given).
-  bool runNext(double limit, const void* owner, bool onlyOwner);
+  bool runNext(Ticks limit, const void* owner, bool onlyOwner);
+  Ticks nowTicks() const;
   void dropOwner(const void* owner);
   size_t countPending(const void* owner, bool onlyOwner) const;
   // The manual queue whose work runs on this thread right now, if any.
@@ -65,7 +68,7 @@ class ManualScheduler final : public Scheduler, public Clock {
   mutable std::mutex mutex_;
   std::map<Key, Item> items_;
   uint64_t nextSequence_ = 0;
-  double monotonic_ = 0;
+  Ticks monotonic_ = 0;
   Date wallAtZero_;
 };
 

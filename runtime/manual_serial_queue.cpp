@@ -52,7 +52,7 @@ bool ManualSerialQueue::isCurrent() const {
 }
 
 void ManualSerialQueue::runPending() {
-  while (scheduler_.runNext(scheduler_.monotonicSeconds(), this, true)) {
+  while (scheduler_.runNext(scheduler_.nowTicks(), this, true)) {
   }
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/thread_serial_queue.h"
 
+#include "runtime/cancellable_work.h"
+
 #include <pthread.h>
 
 #include <chrono>
@@ -18,28 +20,10 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-struct Timer final : Cancellable {
-  std::mutex mutex;
-  bool cancelled = false;
-  std::shared_ptr<std::function<void()>> work;
+struct Timer final : CancellableWork {
+  using CancellableWork::CancellableWork;
   std::chrono::steady_clock::duration interval{};
-
-  void cancel() override {
-    std::shared_ptr<std::function<void()>> released;
-    {
-      std::lock_guard lock(mutex);
-      cancelled = true;
-      released = std::move(work);
-    }
-    // `released` drops the work's captures here, outside the lock.
-  }
-
-  std::shared_ptr<std::function<void()>> workIfLive() {
-    std::lock_guard lock(mutex);
-    return cancelled ? nullptr : work;
-  }
 };
-
 }  // namespace
 
 struct ThreadSerialQueue::State {
@@ -97,9 +81,18 @@ void ThreadSerialQueue::State::run() {
       if (next <= now) next = now + timer->interval;
       timers.emplace(std::pair{next, nextTimerSequence++}, std::move(timer));
     }
+    if (timer) {
+      // What a finished timer's work holds may post here as it goes.
+      lock.unlock();
+      timer = nullptr;
+      lock.lock();
+    }
   }
-  timers.clear();
   exited = true;
+  auto leftover = std::move(timers);
+  timers.clear();
+  lock.unlock();
+  leftover.clear();  // outside the lock, for the same reason
   currentQueue = nullptr;
 }
 
@@ -127,11 +120,10 @@ const std::string& ThreadSerialQueue::label() const {
 }
 
 void ThreadSerialQueue::async(std::function<void()> work) {
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->exited) return;
-    state_->work.push_back(std::move(work));
-  }
+  // Woken under the lock: once it is released the work may run and release this queue.
+  std::lock_guard lock(state_->mutex);
+  if (state_->exited) return;
+  state_->work.push_back(std::move(work));
   state_->wake.notify_one();
 }
 
@@ -159,8 +151,8 @@ void ThreadSerialQueue::sync(const std::function<void()>& work) {
       done = true;
       doneSignal.notify_one();
     });
+    state_->wake.notify_one();
   }
-  state_->wake.notify_one();
   std::unique_lock doneLock(doneMutex);
   doneSignal.wait(doneLock, [&] { return done; });
   if (failure) std::rethrow_exception(failure);
@@ -170,8 +162,7 @@ CancelHandle ThreadSerialQueue::repeating(double interval, std::function<void()>
   if (!(interval > 0) || !std::isfinite(interval)) {
     throw std::invalid_argument("repeating timer needs a positive interval");
   }
-  auto timer = std::make_shared<Timer>();
-  timer->work = std::make_shared<std::function<void()>>(std::move(work));
+  auto timer = std::make_shared<Timer>(std::move(work));
   timer->interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(interval));
   {
@@ -180,8 +171,8 @@ CancelHandle ThreadSerialQueue::repeating(double interval, std::function<void()>
       auto due = std::chrono::steady_clock::now() + timer->interval;
       state_->timers.emplace(std::pair{due, state_->nextTimerSequence++}, timer);
     }
+    state_->wake.notify_one();
   }
-  state_->wake.notify_one();
   return timer;
 }
 

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillory::Text {
@@ -41,6 +42,7 @@ bool isNumber(char32_t c) { return inCategories(c, U_GC_N_MASK); }
 bool isPunctuation(char32_t c) { return inCategories(c, U_GC_P_MASK); }
 bool isSymbol(char32_t c) { return inCategories(c, U_GC_S_MASK); }
 bool isControlOrFormat(char32_t c) { return inCategories(c, U_GC_CC_MASK | U_GC_CF_MASK); }
+bool isMark(char32_t c) { return inCategories(c, U_GC_M_MASK); }
 bool isDecimalDigit(char32_t c) { return inCategories(c, U_GC_ND_MASK); }
 
 std::u32string codePoints(std::string_view text) {
@@ -129,6 +131,59 @@ std::size_t characterCount(std::string_view text) {
   it.first();
   while (it.next() != icu::BreakIterator::DONE) ++count;
   return count;
+}
+
+std::string droppingCharacters(std::string_view text, std::size_t count) {
+  const std::vector<std::string> all = characters(text);
+  if (count >= all.size()) return {};
+  std::string out;
+  for (size_t i = count; i < all.size(); ++i) out += all[i];
+  return out;
+}
+
+std::string lastCharacters(std::string_view text, std::size_t count) {
+  const std::vector<std::string> all = characters(text);
+  if (count >= all.size()) return std::string(text);
+  std::string out;
+  for (size_t i = all.size() - count; i < all.size(); ++i) out += all[i];
+  return out;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  if (prefix.empty()) return true;
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  const std::vector<std::string> t = characters(text);
+  const std::vector<std::string> p = characters(prefix);
+  return p.size() <= t.size() && std::equal(p.begin(), p.end(), t.begin());
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  if (suffix.empty()) return true;
+  if (suffix.size() > text.size() || text.substr(text.size() - suffix.size()) != suffix) {
+    return false;
+  }
+  const std::vector<std::string> t = characters(text);
+  const std::vector<std::string> s = characters(suffix);
+  return s.size() <= t.size() && std::equal(s.rbegin(), s.rend(), t.rbegin());
+}
+
+bool isLetterOrNumber(std::string_view character) {
+  const std::u32string points = codePoints(character);
+  return !points.empty() && (isLetter(points.front()) || isNumber(points.front()));
+}
+
+bool isWhiteSpaceCharacter(std::string_view character) {
+  const std::u32string points = codePoints(character);
+  return !points.empty() && isWhiteSpace(points.front());
+}
+
+std::string trimmingPunctuation(std::string_view text) {
+  const std::u32string points = codePoints(text);
+  size_t begin = 0;
+  size_t end = points.size();
+  while (begin < end && isPunctuation(points[begin])) ++begin;
+  while (end > begin && isPunctuation(points[end - 1])) --end;
+  return utf8(std::u32string_view(points).substr(begin, end - begin));
 }
 
 std::string lowercased(std::string_view text) {

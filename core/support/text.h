@@ -16,6 +16,7 @@ bool isNumber(char32_t c);           // general category N* (any numeric charact
 bool isPunctuation(char32_t c);      // general category P*
 bool isSymbol(char32_t c);           // general category S*
 bool isControlOrFormat(char32_t c);  // general categories Cc and Cf
+bool isMark(char32_t c);             // general category M* (combining marks)
 bool isDecimalDigit(char32_t c);     // general category Nd, in every script
 
 // Code points of a UTF-8 text (ill-formed bytes become U+FFFD), and back.
@@ -33,6 +34,23 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 // Grapheme clusters of the text, in order.
 std::vector<std::string> characters(std::string_view text);
 std::size_t characterCount(std::string_view text);
+// The text without its first `count` characters (the empty text when it has no more).
+std::string droppingCharacters(std::string_view text, std::size_t count);
+// The last `count` characters of the text (all of it when shorter).
+std::string lastCharacters(std::string_view text, std::size_t count);
+
+// Prefix and suffix tests character by character, so a prefix that ends inside a character
+// (an accent still to come) does not count.
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+
+// A character (grapheme cluster) is a letter or a number, or white space, when its base code
+// point is one.
+bool isLetterOrNumber(std::string_view character);
+bool isWhiteSpaceCharacter(std::string_view character);
+
+// The text without punctuation code points (general category P*) at both ends.
+std::string trimmingPunctuation(std::string_view text);
 
 // Full Unicode lower-casing (root locale).
 std::string lowercased(std::string_view text);

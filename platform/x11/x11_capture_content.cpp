@@ -80,7 +80,9 @@ struct X11CaptureContent::Impl {
   XConnection& connect() {
     if (connection && !connection->lost()) return *connection;
     connection.reset();
-    auto opened = XConnection::open(displayName);
+    bool silent = false;
+    auto opened = XConnection::open(displayName, callTimeout, &silent);
+    if (silent) throw lostConnection();
     if (!opened) {
       throw refusedCapture("No X display is available for screen capture (" +
                            displayNameForMessages(displayName) + ").");

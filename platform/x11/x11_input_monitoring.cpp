@@ -29,8 +29,10 @@ std::optional<XInput2> queryXInput2(Display* display) {
   int event = 0;
   int error = 0;
   if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return std::nullopt;
+  // A client that announces 2.0 gets no raw events while another client grabs the keyboard
+  // (menus, games, window-manager shortcuts); from 2.1 on they arrive regardless of grabs.
   int major = 2;
-  int minor = 0;
+  int minor = 1;
   if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return std::nullopt;
   return XInput2{opcode};
 }

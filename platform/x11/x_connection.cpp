@@ -2,10 +2,17 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace quillory::x11 {
@@ -29,7 +36,76 @@ void installHandlersOnce() {
   });
 }
 
+// The socket of a local display (":N", ":N.S", "unix:N"), abstract name first as Xlib
+// tries it; none for remote and unusual names, which are left to Xlib.
+std::optional<int> localDisplayNumber(const std::string& displayName) {
+  const char* env = std::getenv("DISPLAY");
+  std::string name = !displayName.empty() ? displayName : env != nullptr ? env : "";
+  if (name.starts_with("unix:")) name.erase(0, 4);
+  if (!name.starts_with(":")) return std::nullopt;
+  const size_t dot = name.find('.');
+  const std::string number = name.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+  if (number.empty() || number.size() > 6 ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(number);
+}
+
+int connectedSocket(const std::string& path, bool abstract,
+                    std::chrono::steady_clock::time_point deadline) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t offset = abstract ? 1 : 0;
+  if (path.size() + offset >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path + offset, path.data(), path.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                             path.size() + (abstract ? 0 : 1));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+  if (errno == EAGAIN || errno == EINPROGRESS) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd writable{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if (poll(&writable, 1, std::max<int>(0, int(left.count()))) == 1 &&
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0) {
+      return fd;
+    }
+  }
+  close(fd);
+  return -1;
+}
+
 }  // namespace
+
+// Xlib waits without limit for the server's answer to a new connection, so a hung server
+// would block the caller for ever. A bare connection prefix is answered at once (even with a
+// refusal) by a server that works.
+bool localServerIsSilent(const std::string& displayName, std::chrono::milliseconds timeout) {
+  const auto number = localDisplayNumber(displayName);
+  if (!number) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(*number);
+  int fd = connectedSocket(path, true, deadline);
+  if (fd < 0) fd = connectedSocket(path, false, deadline);
+  if (fd < 0) return false;  // nobody listens: Xlib fails at once
+  // Little-endian, protocol 11.0, no authorization.
+  const unsigned char prefix[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bool answered = false;
+  if (send(fd, prefix, sizeof prefix, MSG_NOSIGNAL) == ssize_t(sizeof prefix)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    answered = poll(&readable, 1, std::max<int>(0, int(left.count()))) == 1;
+  } else {
+    answered = true;  // a broken socket is for Xlib to report
+  }
+  close(fd);
+  return !answered;
+}
 
 // Xlib's default protocol error handler ends the process; ours counts the error for the
 // trap of the thread that reads it and otherwise ignores it.
@@ -38,8 +114,15 @@ int handleXError(Display*, XErrorEvent*) {
   return 0;
 }
 
-std::unique_ptr<XConnection> XConnection::open(const std::string& displayName) {
+std::unique_ptr<XConnection> XConnection::open(const std::string& displayName,
+                                               std::chrono::milliseconds answerTimeout,
+                                               bool* silent) {
   installHandlersOnce();
+  if (silent != nullptr) *silent = false;
+  if (localServerIsSilent(displayName, answerTimeout)) {
+    if (silent != nullptr) *silent = true;
+    return nullptr;
+  }
   Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
   if (display == nullptr) return nullptr;
   return std::unique_ptr<XConnection>(new XConnection(display));

@@ -22,8 +22,13 @@ namespace quillory::x11 {
 
 class XConnection {
  public:
-  // None when the display cannot be opened (DISPLAY unset, server unreachable).
-  static std::unique_ptr<XConnection> open(const std::string& displayName = "");
+  // None when the display cannot be opened (DISPLAY unset, server unreachable) or when a
+  // local server does not answer a connection within the timeout (it hangs, or another
+  // client grabs it); then *silent, when given, is set.
+  static std::unique_ptr<XConnection> open(
+      const std::string& displayName = "",
+      std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(2000),
+      bool* silent = nullptr);
   ~XConnection();
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;
@@ -46,6 +51,9 @@ class XConnection {
   std::atomic<bool> lost_{false};
   std::unordered_map<std::string, Atom> atoms_;
 };
+
+// Whether a local display's server takes a connection but does not answer it in time.
+bool localServerIsSilent(const std::string& displayName, std::chrono::milliseconds timeout);
 
 // The displays's name as given, or DISPLAY, for messages.
 std::string displayNameForMessages(const std::string& displayName);

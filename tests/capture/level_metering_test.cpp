@@ -129,6 +129,10 @@ TEST(LevelReportGate, ReportsAtMostOncePerEightyMilliseconds) {
       {"two buffers 0.05 s apart", {0, 0.05}, {true, true}, 1},
       {"a buffer every 0.1 s", {0, 0.1, 0.2, 0.3}, {true, true, true, true}, 4},
       {"exactly 0.08 s is not enough", {0, 0.08, 0.17}, {true, true, true}, 2},
+      {"exactly 0.08 s, later in the stream",
+       {0.06, 0.14, 0.17, 0.25},
+       {true, true, true, true},
+       2},
       {"every 0.05 s", {0, 0.05, 0.1, 0.15, 0.2}, {true, true, true, true, true}, 3},
       {"a buffer without a callback still takes the slot", {0, 0.05, 0.1}, {false, true, true}, 1},
   };

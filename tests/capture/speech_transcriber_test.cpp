@@ -454,6 +454,22 @@ std::vector<Scenario> scenarios() {
        {"task 5 opening (session start)", deafLine, "task 6 opening (task ended)"},
        {"gave up."}},
 
+      {"audio levels of an earlier session do not count in the next",
+       false,
+       {},
+       [](Harness& h) {
+         h.start();
+         h.feed(10, 0.1f);
+         h.advance(1.0);
+         h.stop();
+         h.start();
+         h.feed(6, 0.1f);  // with the earlier ten, more than the deaf check's 15
+         h.advance(20.0);
+       },
+       {"active true", "ended 1.00", "active false", "active true"},
+       {"task 2 opening (session start)"},
+       {"deaf:"}},
+
       {"the mic stall is reported once per start",
        true,
        {},
@@ -674,6 +690,35 @@ std::vector<Scenario> scenarios() {
        {idleLineStart + "0.30s rms=0.0005. Mic captioning stays available.",
         "task 2 opening (task ended)", "clash: task ended in 0.30s rms=0.0005 fastFailures=2"},
        {}},
+
+      {"a task that lived between two silent fast ends breaks the row: no clash",
+       false,
+       {works({ScriptedStep::noSpeech(0.3)}), works({ScriptedStep::finalResult(1.0, "so")}),
+        works({ScriptedStep::noSpeech(0.3)})},
+       [](Harness& h) {
+         h.transcriber->setReportsClash(true);
+         h.start();
+         h.feed(5, 0.0005f);
+         h.advance(2.0);
+       },
+       {"active true", "ended 0.30", "final so", "ended 1.00", "ended 0.30"},
+       {"task 2 opening (task ended)", "task 3 opening (final result)",
+        "task 4 opening (task ended)"},
+       {"clash:"}},
+
+      {"a task that lived between two fast errors breaks the row: reopened at once",
+       false,
+       {works({ScriptedStep::failure(0, "test", 999)}), works(),
+        works({ScriptedStep::failure(0, "test", 999)})},
+       [](Harness& h) {
+         h.transcriber->setForcesServer(true);
+         h.start();
+         h.advance(38.0);
+       },
+       {"active true", "ended 0.00", "ended 38.00", "restart", "ended 0.00"},
+       {"task 2 opening (task ended)", "task 3 opening (one-minute limit (quiet))",
+        "task 4 opening (task ended)"},
+       {"task 3 ended within"}},
 
       {"a long task failing right after a word is no clash",
        false,

@@ -72,6 +72,49 @@ TEST(Text, IllFormedUtf8BecomesReplacementCharacter) {
             "b");
 }
 
+TEST(Text, CharacterPrefixesAndSuffixes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string part;
+    bool starts;
+    bool ends;
+  };
+  const std::vector<Case> cases = {
+      {"ascii", "hello", "he", true, false},
+      {"suffix", "hello", "llo", false, true},
+      {"empty part", "abc", "", true, true},
+      {"whole text", "caf\u00e9", "caf\u00e9", true, true},
+      {"longer part", "ab", "abc", false, false},
+      // The byte prefix "cafe" stops inside the character e + combining acute.
+      {"prefix inside a character", "cafe\u0301 noir", "cafe", false, false},
+      {"suffix starting with a combining mark", "cafe\u0301", "\u0301", false, false},
+      {"emoji", "\U0001F44D\U0001F3FD ok", "\U0001F44D", false, false},
+      {"emoji whole", "ok \U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FD", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Text::startsWith(c.text, c.part), c.starts);
+    EXPECT_EQ(Text::endsWith(c.text, c.part), c.ends);
+  }
+}
+
+TEST(Text, CharacterSlicesAndClasses) {
+  EXPECT_EQ(Text::droppingCharacters("cafe\u0301 noir", 4), " noir");
+  EXPECT_EQ(Text::droppingCharacters("ab", 5), "");
+  EXPECT_EQ(Text::lastCharacters("\U0001F44D\U0001F3FDxy", 3), "\U0001F44D\U0001F3FDxy");
+  EXPECT_EQ(Text::lastCharacters("abc\u00e9", 2), "c\u00e9");
+  EXPECT_TRUE(Text::isLetterOrNumber("e\u0301"));
+  EXPECT_TRUE(Text::isLetterOrNumber("\u0663"));
+  EXPECT_FALSE(Text::isLetterOrNumber("\u0301"));
+  EXPECT_FALSE(Text::isLetterOrNumber("\U0001F44D"));
+  EXPECT_FALSE(Text::isLetterOrNumber(""));
+  EXPECT_TRUE(Text::isMark(U'\u0301'));
+  EXPECT_EQ(Text::trimmingPunctuation("\u00ab\u00a1Hola!\u00bb"), "Hola");
+  EXPECT_EQ(Text::trimmingPunctuation("$5."), "$5");
+  EXPECT_EQ(Text::trimmingPunctuation("..."), "");
+}
+
 TEST(Date, CalendarFieldsInZone) {
   struct Case {
     const char* name;

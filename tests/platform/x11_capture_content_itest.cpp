@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "core/geometry/tavro_display.h"
@@ -287,6 +289,33 @@ TEST(X11CaptureContentAccess, AHungServerFailsWithinTheDeadline) {
   EXPECT_FALSE(service.displayPicture(content.displays.front().displayID, 320, 180).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   server.kill();
+}
+
+// The deadline broke the connection; opening a new one to the hung server must be bounded too.
+TEST(X11CaptureContentAccess, ReconnectingToAHungServerFailsWithinTheDeadline) {
+  testing::PrivateXServer server;
+  ASSERT_FALSE(server.display().empty());
+  auto service = std::make_shared<X11CaptureContent>(server.display());
+  const auto content = service->currentContent();
+  ASSERT_FALSE(content.displays.empty());
+  server.freeze();
+  auto failed = std::make_shared<std::promise<bool>>();
+  auto answer = failed->get_future();
+  // Detached: if it hangs, killing the server below lets it finish on its own.
+  std::thread([service, failed, id = content.displays.front().displayID] {
+    const bool noPicture = !service->displayPicture(id, 320, 180).has_value();
+    bool threw = false;
+    try {
+      service->currentContent();
+    } catch (const PlatformError& error) {
+      threw = error.domain() == X11Errors::domain;
+    }
+    failed->set_value(noPicture && threw);
+  }).detach();
+  const bool finished = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  server.kill();
+  ASSERT_TRUE(finished) << "a call blocked on the hung server";
+  EXPECT_TRUE(answer.get());  // a hung server is a lost connection, not a refused capture
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "capture/push_to_talk_monitor.h"
@@ -97,6 +99,24 @@ TEST_F(X11KeyMonitorTest, LeftSuperAloneIsNotTheKey) {
   EXPECT_EQ(ups, 0);
 }
 
+// Menus, games and window managers grab the keyboard; the key must still be seen (the user
+// talks while another application is in front).
+TEST_F(X11KeyMonitorTest, KeysArriveWhileAnotherClientGrabsTheKeyboard) {
+  Display* grabber = XOpenDisplay(nullptr);
+  ASSERT_NE(grabber, nullptr);
+  ASSERT_EQ(XGrabKeyboard(grabber, DefaultRootWindow(grabber), False, GrabModeAsync, GrabModeAsync,
+                          CurrentTime),
+            GrabSuccess);
+  XSync(grabber, False);
+  monitor.start();
+  inject(xSuperR, true);
+  inject(xSuperR, false);
+  const bool both = pumpUntil([&] { return downs == 1 && ups == 1; });
+  XUngrabKeyboard(grabber, CurrentTime);
+  XCloseDisplay(grabber);
+  EXPECT_TRUE(both) << "downs=" << downs << " ups=" << ups;
+}
+
 TEST_F(X11KeyMonitorTest, SpaceBindingUsesTheTranslatedCode) {
   // Space is virtual code 49; X keycode 49 is the grave key, and X keycode 65 is Space.
   monitor.setBinding(PushToTalkKey{PushToTalkKey::Kind::key, 49});
@@ -162,6 +182,25 @@ TEST(X11KeyMonitorAccess, XInput2GrantsListening) {
                       "afterHid=granted afterCGPreflight=true"),
             std::string::npos)
       << line;
+}
+
+TEST(X11KeyMonitorAccess, AHungServerGivesNoTapWithinTheDeadline) {
+  testing::PrivateXServer server;
+  ASSERT_FALSE(server.display().empty());
+  server.freeze();
+  auto line = std::make_shared<std::promise<std::string>>();
+  auto answer = line->get_future();
+  // Detached: if it hangs, killing the server below lets it finish on its own.
+  std::thread([line, display = server.display()] {
+    X11InputMonitoring access(display);
+    ManualScheduler scheduler;
+    PushToTalkMonitor monitor(access, scheduler, PushToTalkKey::defaultKey());
+    line->set_value(monitor.start());
+  }).detach();
+  const bool finished = answer.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+  server.kill();
+  ASSERT_TRUE(finished) << "start() blocked on the hung server";
+  EXPECT_EQ(answer.get(), "event tap nil. thread=main hid=false cgPreflight=false");
 }
 
 TEST(X11KeyMonitorAccess, ALostConnectionEndsTheTapNotTheProcess) {

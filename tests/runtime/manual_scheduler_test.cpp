@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,33 @@ TEST(ManualScheduler, RunsDueWorkInTimeOrderAtItsOwnTime) {
   EXPECT_EQ(scheduler.pendingCount(), 1u);
   scheduler.advance(3);
   EXPECT_EQ(runs.back(), (Ran{"later", 6}));
+}
+
+TEST(ManualScheduler, DecimalStepsAddUpExactly) {
+  // Virtual time must not drift: ten 0.1 s steps are one second, whichever way they are taken.
+  ManualScheduler scheduler;
+  ManualSerialQueue queue("test.ticks", scheduler);
+  std::vector<double> ticks;
+  auto tick = queue.repeating(0.1, [&] { ticks.push_back(scheduler.monotonicSeconds()); });
+  std::vector<double> chain;
+  std::function<void()> link = [&] {
+    chain.push_back(scheduler.monotonicSeconds());
+    if (chain.size() < 3) scheduler.after(0.1, link);
+  };
+  scheduler.after(0.1, link);
+
+  scheduler.advance(0.3);
+  EXPECT_EQ(chain, (std::vector<double>{0.1, 0.2, 0.3}));
+  for (int i = 0; i < 27; ++i) scheduler.advance(0.1);
+  ASSERT_EQ(ticks.size(), 30u);
+  for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], double(i + 1) / 10) << i;
+  EXPECT_EQ(scheduler.monotonicSeconds(), 3.0);
+
+  bool due = false;
+  scheduler.after(0.7, [&] { due = true; });
+  for (int i = 0; i < 7; ++i) scheduler.advance(0.1);
+  EXPECT_TRUE(due);
+  tick->cancel();
 }
 
 TEST(ManualScheduler, CancelledWorkNeverRuns) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "runtime/manual_scheduler.h"
@@ -178,6 +179,29 @@ TEST(ThreadSerialQueue, CanBeReleasedByItsOwnWork) {
     released.fire();
   });
   EXPECT_TRUE(released.wait());
+}
+
+TEST(ThreadSerialQueue, TimerWorkLetGoOfAtTheEndMayStillPostToTheQueue) {
+  // A timer nobody cancelled is let go of when the queue stops; what its work holds may post
+  // on the way out. That post is dropped, and the queue still finishes.
+  struct PostsWhenReleased {
+    ThreadSerialQueue* queue;
+    ~PostsWhenReleased() {
+      queue->async([] {});
+    }
+  };
+  auto queue = std::make_unique<ThreadSerialQueue>("test.end");
+  queue->repeating(3600, [held = std::make_shared<PostsWhenReleased>(queue.get())] {});
+  Signal gone;
+  std::thread closer([&] {
+    queue.reset();
+    gone.fire();
+  });
+  if (!gone.wait()) {
+    closer.detach();  // stuck for good; keep the test run going
+    FAIL() << "the queue never finished";
+  }
+  closer.join();
 }
 
 }  // namespace

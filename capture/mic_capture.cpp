@@ -1,0 +1,136 @@
+#include "capture/mic_capture.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "capture/app_audio_capture.h"
+#include "capture/stream_sample_spec.h"
+
+namespace quillory {
+
+namespace {
+
+// The shortest text that reads back exactly, with at least one digit after the point.
+std::string rateText(double rate) {
+  char text[64];
+  auto [end, status] = std::to_chars(text, text + sizeof text, rate);
+  std::string result(text, status == std::errc() ? end : text);
+  if (result.find_first_of(".e") == std::string::npos) result += ".0";
+  return result;
+}
+
+std::string fourDecimals(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+MicCapture::MicCapture(MicInputFactory makeInput, const Clock& clock)
+    : makeInput_(std::move(makeInput)), engine_(makeInput_()), levels_(clock) {}
+
+MicCapture::~MicCapture() {
+  if (engine_) {
+    engine_->removeObserver();
+    engine_->removeTap();
+    engine_->stop();
+  }
+}
+
+void MicCapture::tearDownInput() {
+  if (!engine_) return;
+  if (configObserved_) {
+    engine_->removeObserver();
+    configObserved_ = false;
+  }
+  if (tapped_) {
+    engine_->removeTap();
+    tapped_ = false;
+  }
+  engine_->stop();
+}
+
+void MicCapture::start() {
+  if (updating_.exchange(true)) return;
+  tearDownInput();
+  engine_ = makeInput_();
+  resampler_.reset();
+  loggedFirstBuffer_ = false;
+  loggedConvertFailure_ = false;
+
+  // Whatever fails from here on, nothing runs: the previous input is already gone, so
+  // isRunning must not keep claiming it.
+  StreamSampleSpec format;
+  try {
+    format = engine_->inputFormat();
+  } catch (...) {
+    isRunning_ = false;
+    updating_ = false;
+    throw;
+  }
+  if (format.rate == 0 || format.channels == 0) {
+    isRunning_ = false;
+    updating_ = false;
+    throw CaptureError("The microphone didn't report a usable audio format.");
+  }
+  engine_->installTap(tapBufferFrames, format, [this](const ServerAudio& audio) {
+    handleTap(pcmBuffer(audio.spec, audio.data, audio.size));
+  });
+  tapped_ = true;
+  engine_->observeConfigurationChange([this] { handleConfigurationChange(); });
+  configObserved_ = true;
+  try {
+    engine_->start();
+  } catch (...) {
+    isRunning_ = false;
+    updating_ = false;
+    throw;
+  }
+  isRunning_ = engine_->isRunning();
+  diagnostic(std::string("mic engine running=") + (isRunning_ ? "true" : "false") + " " +
+             rateText(format.rate) + "Hz ch=" + std::to_string(format.channels));
+  updating_ = false;
+}
+
+void MicCapture::stop() {
+  updating_ = true;
+  tearDownInput();
+  resampler_.reset();
+  isRunning_ = false;
+  updating_ = false;
+}
+
+void MicCapture::handleTap(const PCMBufferPtr& buffer) {
+  if (!buffer) return;
+  const auto& format = buffer->format();
+  if (!loggedFirstBuffer_) {
+    loggedFirstBuffer_ = true;
+    diagnostic("mic first buffer " + rateText(format.sampleRate) + "Hz ch=" +
+               std::to_string(format.channels) + " rms=" + fourDecimals(rmsLevel(*buffer)) +
+               " frames=" + std::to_string(buffer->frameLength()));
+  }
+  const PCMBufferPtr converted = resampler_.convert(buffer);
+  if (!converted) {
+    if (!loggedConvertFailure_) {
+      loggedConvertFailure_ = true;
+      diagnostic("mic convert failed " + rateText(format.sampleRate) +
+                 "Hz ch=" + std::to_string(format.channels));
+    }
+    return;
+  }
+  levels_.bufferHandedOn(*converted, onLevel);
+  if (onBuffer) onBuffer(converted);
+}
+
+void MicCapture::handleConfigurationChange() {
+  if (updating_) return;
+  diagnostic("AVAudioEngineConfigurationChange. Restarting the input tap.");
+  if (onConfigurationChange) onConfigurationChange();
+}
+
+void MicCapture::diagnostic(const std::string& line) const {
+  if (onDiagnostic) onDiagnostic(line);
+}
+
+}  // namespace quillory

@@ -1,0 +1,481 @@
+#include "platform/pulse/pulse_app_audio_service.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/sink_input_mix.h"
+
+namespace quillory {
+
+using pulse::PulseConnection;
+using pulse::StreamPtr;
+
+namespace {
+
+constexpr uint32_t mixRate = 48000;
+constexpr uint8_t mixChannels = 2;
+constexpr size_t bytesPerFrame = sizeof(float) * mixChannels;
+// A recording more than 0.1 s behind the others no longer holds the mix back.
+constexpr size_t maxLagFrames = mixRate / 10;
+constexpr double startTimeoutSeconds = 5.0;
+constexpr pa_usec_t appCheckInterval = 1'000'000;
+
+constexpr const char* appQuitDomain = "quillory.capture";
+constexpr int64_t appQuitCode = 1;
+
+std::optional<int> processID(const pa_proplist* props) {
+  const char* text = pa_proplist_gets(props, PA_PROP_APPLICATION_PROCESS_ID);
+  if (!text) return std::nullopt;
+  int pid = 0;
+  const char* end = text + std::char_traits<char>::length(text);
+  auto [rest, status] = std::from_chars(text, end, pid);
+  if (status != std::errc() || rest != end || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+struct PulseAppAudioService::Core {
+  std::mutex mutex;  // guards connection and the watch fields against concurrent callers
+  std::shared_ptr<PulseConnection> connection;
+  std::function<void()> onOutputChanged;
+  std::weak_ptr<PulseConnection> watchedConnection;
+  std::string defaultSink;  // loop thread of the watched connection
+  std::vector<pulse::OperationPtr> watchLookups;
+
+  // A ready connection, connecting again when there is none or the last one broke.
+  std::shared_ptr<PulseConnection> ready() {
+    std::lock_guard guard(mutex);
+    if (connection) {
+      PulseConnection::Lock lock(*connection);
+      if (connection->isReady()) return connection;
+      watchLookups.clear();
+    }
+    connection.reset();
+    connection = PulseConnection::connect("Quillory app audio");
+    if (onOutputChanged) {
+      try {
+        installWatch(connection);
+      } catch (const PlatformError&) {
+        // The next watchOutputDevice() tries again and reports it.
+      }
+    }
+    return connection;
+  }
+
+  // Called with mutex held.
+  void installWatch(const std::shared_ptr<PulseConnection>& target) {
+    PulseConnection::Lock lock(*target);
+    if (watchedConnection.lock() == target) return;
+    if (!target->isReady()) throw target->error("Couldn't watch the output device");
+    target->subscribe(
+        PA_SUBSCRIPTION_MASK_SERVER,
+        [this, raw = target.get()](pa_subscription_event_type_t type, uint32_t) {
+          if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE) return;
+          std::erase_if(watchLookups, [](const pulse::OperationPtr& op) {
+            return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING;
+          });
+          if (pa_operation* op = pa_context_get_server_info(raw->context(), &serverInfo, this)) {
+            watchLookups.emplace_back(op);
+          }
+        });
+    bool answered = false;
+    struct First {
+      Core* core;
+      bool* answered;
+      PulseConnection* connection;
+    } first{this, &answered, target.get()};
+    auto* op = pa_context_get_server_info(
+        target->context(),
+        [](pa_context*, const pa_server_info* info, void* data) {
+          auto* first = static_cast<First*>(data);
+          if (info && info->default_sink_name) first->core->defaultSink = info->default_sink_name;
+          *first->answered = true;
+          first->connection->signal();
+        },
+        &first);
+    if (!target->await(op) || !answered) throw target->error("Couldn't watch the output device");
+    watchedConnection = target;
+  }
+
+  static void serverInfo(pa_context*, const pa_server_info* info, void* data) {
+    auto* core = static_cast<Core*>(data);
+    if (!info || !info->default_sink_name) return;
+    const std::string sink = info->default_sink_name;
+    if (sink == core->defaultSink) return;
+    core->defaultSink = sink;
+    if (core->onOutputChanged) core->onOutputChanged();
+  }
+};
+
+namespace {
+
+class PulseAppAudioStream final : public AppAudioStream {
+ public:
+  PulseAppAudioStream(std::shared_ptr<PulseAppAudioService::Core> service, AppAudioTarget target,
+                      AppAudioHandlers handlers)
+      : service_(std::move(service)),
+        target_(std::move(target)),
+        handlers_(std::move(handlers)),
+        mix_(mixChannels, maxLagFrames) {}
+
+  ~PulseAppAudioStream() override { stop(); }
+
+  void start() override {
+    stop();
+    connection_ = service_->ready();
+    PulseConnection::Lock lock(*connection_);
+    if (!connection_->isReady()) throw connection_->error("Couldn't record the app's audio");
+    running_ = true;
+    starting_ = true;
+    struct StartingDone {
+      bool& flag;
+      ~StartingDone() { flag = false; }
+    } startingDone{starting_};
+    lossHandler_ = connection_->onLost([this](const PlatformError& error) { end(error); });
+    // Subscribe before listing, so that no sink input slips between the two.
+    subscription_ = connection_->subscribe(
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT |
+                                            PA_SUBSCRIPTION_MASK_SINK),
+        [this](pa_subscription_event_type_t type, uint32_t index) { serverEvent(type, index); });
+    if (!connection_->await(
+            pa_context_get_sink_info_list(connection_->context(), &sinkListed, this)) ||
+        !connection_->await(
+            pa_context_get_sink_input_info_list(connection_->context(), &sinkInputFound, this))) {
+      const auto error = connection_->error("Couldn't list the app's audio streams");
+      teardown();
+      throw error;
+    }
+    const bool settled = connection_->wait(
+        [&] {
+          for (const auto& [index, tap] : taps_) {
+            if (pa_stream_get_state(tap->stream.get()) != PA_STREAM_READY &&
+                PA_STREAM_IS_GOOD(pa_stream_get_state(tap->stream.get()))) {
+              return false;
+            }
+          }
+          return true;
+        },
+        startTimeoutSeconds);
+    for (const auto& [index, tap] : taps_) {
+      if (!settled || pa_stream_get_state(tap->stream.get()) != PA_STREAM_READY) {
+        const auto error = settled ? connection_->error("Couldn't record the app's audio")
+                                   : PlatformError(pulse::errorDomain, PA_ERR_TIMEOUT,
+                                                   "Couldn't record the app's audio: the sound "
+                                                   "server did not answer.");
+        teardown();
+        throw error;
+      }
+    }
+    if (!running_) throw connection_->error("Couldn't record the app's audio");
+    timeval when{};
+    appCheck_ = connection_->api()->time_new(
+        connection_->api(), pa_timeval_add(pa_gettimeofday(&when), appCheckInterval), &appCheckDue,
+        this);
+  }
+
+  void stop() override {
+    if (!connection_) return;
+    {
+      PulseConnection::Lock lock(*connection_);
+      teardown();
+    }
+    connection_.reset();
+  }
+
+ private:
+  struct Tap {
+    PulseAppAudioStream* owner = nullptr;
+    uint32_t sinkInput = 0;
+    uint32_t sink = 0;
+    StreamPtr stream;
+  };
+
+  // Loop lock held from here on.
+  void teardown() {
+    running_ = false;
+    if (appCheck_) {
+      connection_->api()->time_free(appCheck_);
+      appCheck_ = nullptr;
+    }
+    for (auto& op : lookups_) pa_operation_cancel(op.get());
+    lookups_.clear();
+    for (auto& check : failureChecks_) {
+      if (check.op) pa_operation_cancel(check.op.get());
+    }
+    failureChecks_.clear();
+    taps_.clear();
+    wanted_.clear();
+    mix_.clear();
+    if (subscription_) connection_->unsubscribe(subscription_);
+    if (lossHandler_) connection_->removeLossHandler(lossHandler_);
+    subscription_ = 0;
+    lossHandler_ = 0;
+  }
+
+  void end(const PlatformError& error) {
+    if (!running_) return;
+    teardown();
+    // While start() runs, its caller hears of the failure as the thrown error instead.
+    if (!starting_ && handlers_.onEnded) handlers_.onEnded(error);
+  }
+
+  void track(pa_operation* op) {
+    if (!op) return;
+    std::erase_if(lookups_, [](const pulse::OperationPtr& done) {
+      return pa_operation_get_state(done.get()) != PA_OPERATION_RUNNING;
+    });
+    lookups_.emplace_back(op);
+  }
+
+  bool appStillRuns() {
+    try {
+      return !target_.isRunning || target_.isRunning();
+    } catch (...) {
+      return true;  // an unreadable process list is no proof that the app quit
+    }
+  }
+
+  bool belongs(int pid) {
+    if (pid == static_cast<int>(getpid())) return false;  // never our own sound
+    try {
+      return target_.ownsProcess && target_.ownsProcess(pid);
+    } catch (...) {
+      return false;
+    }
+  }
+
+  void checkApp() {
+    if (running_ && !appStillRuns()) {
+      end(PlatformError(appQuitDomain, appQuitCode, "The app quit."));
+    }
+  }
+
+  static void appCheckDue(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
+    auto* self = static_cast<PulseAppAudioStream*>(data);
+    self->checkApp();
+    if (self->running_ && self->appCheck_ == event) {
+      timeval when{};
+      api->time_restart(event, pa_timeval_add(pa_gettimeofday(&when), appCheckInterval));
+    }
+  }
+
+  void serverEvent(pa_subscription_event_type_t type, uint32_t index) {
+    if (!running_) return;
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
+      if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        monitors_.erase(index);
+      } else {
+        track(pa_context_get_sink_info_by_index(connection_->context(), index, &sinkListed, this));
+      }
+      return;
+    }
+    if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+      wanted_.erase(index);
+      detach(index);
+      checkApp();
+      return;
+    }
+    // New inputs, and changes: a moved input, or (pipewire-pulse) one whose sink became known.
+    track(pa_context_get_sink_input_info(connection_->context(), index, &sinkInputFound, this));
+  }
+
+  static void sinkListed(pa_context*, const pa_sink_info* info, int eol, void* data) {
+    auto* self = static_cast<PulseAppAudioStream*>(data);
+    if (eol != 0 || !info || !self->running_) return;
+    self->monitors_[info->index] = info->monitor_source_name ? info->monitor_source_name : "";
+    for (const auto& [sinkInput, sink] : std::map<uint32_t, uint32_t>(self->wanted_)) {
+      if (sink == info->index) self->attach(sinkInput, sink);
+    }
+  }
+
+  static void sinkInputFound(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+    auto* self = static_cast<PulseAppAudioStream*>(data);
+    if (eol != 0 || !info || !self->running_) return;
+    const auto pid = processID(info->proplist);
+    if (!pid || !self->belongs(*pid)) return;
+    if (info->sink == PA_INVALID_INDEX) return;  // pipewire-pulse: wait for its change event
+    self->wanted_[info->index] = info->sink;
+    auto tap = self->taps_.find(info->index);
+    if (tap != self->taps_.end() && tap->second->sink == info->sink &&
+        PA_STREAM_IS_GOOD(pa_stream_get_state(tap->second->stream.get()))) {
+      return;
+    }
+    if (self->monitors_.count(info->sink)) {
+      self->attach(info->index, info->sink);
+    } else {
+      self->track(pa_context_get_sink_info_by_index(self->connection_->context(), info->sink,
+                                                    &sinkListed, self));
+    }
+  }
+
+  void attach(uint32_t sinkInput, uint32_t sink) {
+    detach(sinkInput);
+    const auto monitor = monitors_.find(sink);
+    if (monitor == monitors_.end() || monitor->second.empty()) return;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, mixRate, mixChannels};
+    auto tap = std::make_unique<Tap>();
+    tap->owner = this;
+    tap->sinkInput = sinkInput;
+    tap->sink = sink;
+    tap->stream.reset(pa_stream_new(connection_->context(), "Quillory app audio", &spec, nullptr));
+    if (!tap->stream) {
+      end(connection_->error("Couldn't record the app's audio"));
+      return;
+    }
+    pa_stream_set_monitor_stream(tap->stream.get(), sinkInput);
+    pa_stream_set_state_callback(tap->stream.get(), &tapStateChanged, tap.get());
+    pa_stream_set_read_callback(tap->stream.get(), &tapReadable, tap.get());
+    // 10 ms fragments keep the null-sink trap away and the mix's delay short.
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(bytesPerFrame * mixRate / 100);
+    if (pa_stream_connect_record(tap->stream.get(), monitor->second.c_str(), &attr,
+                                 PA_STREAM_ADJUST_LATENCY) < 0) {
+      end(connection_->error("Couldn't record the app's audio"));
+      return;
+    }
+    taps_[sinkInput] = std::move(tap);
+    connection_->signal();
+  }
+
+  void detach(uint32_t sinkInput) {
+    if (taps_.erase(sinkInput) > 0) mix_.remove(sinkInput);
+    deliver();
+  }
+
+  // The server also ends a recording when its sink input goes away or moves: ask whether the
+  // input is still where it was before calling this a failure.
+  static void tapStateChanged(pa_stream* stream, void* data) {
+    auto* tap = static_cast<Tap*>(data);
+    auto* self = tap->owner;
+    self->connection_->signal();
+    if (pa_stream_get_state(stream) != PA_STREAM_FAILED || !self->running_) return;
+    std::erase_if(self->failureChecks_, [](const FailureCheck& check) {
+      return !check.op || pa_operation_get_state(check.op.get()) != PA_OPERATION_RUNNING;
+    });
+    auto& check = self->failureChecks_.emplace_back();
+    check.self = self;
+    check.sinkInput = tap->sinkInput;
+    check.sink = tap->sink;
+    check.code = pa_context_errno(self->connection_->context());
+    check.op.reset(pa_context_get_sink_input_info(self->connection_->context(), tap->sinkInput,
+                                                  &failedInputFound, &check));
+    if (!check.op) self->end(self->connection_->error("The app's audio stream failed"));
+  }
+
+  static void failedInputFound(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+    auto* check = static_cast<FailureCheck*>(data);
+    auto* self = check->self;
+    if (!self->running_ || check->answered) return;
+    if (info && eol == 0) {
+      check->answered = true;
+      if (info->sink == check->sink) {
+        self->end(PlatformError(
+            pulse::errorDomain, check->code,
+            std::string("The app's audio stream failed: ") + pa_strerror(check->code) + "."));
+      } else {
+        sinkInputFound(nullptr, info, 0, self);  // moved: follow it
+      }
+    } else if (eol < 0) {
+      check->answered = true;  // the input is gone; its REMOVE event may not have come yet
+      self->wanted_.erase(check->sinkInput);
+      self->detach(check->sinkInput);
+      self->checkApp();
+    }
+  }
+
+  static void tapReadable(pa_stream* stream, size_t, void* data) {
+    auto* tap = static_cast<Tap*>(data);
+    auto* self = tap->owner;
+    const void* bytes = nullptr;
+    size_t size = 0;
+    while (pa_stream_readable_size(stream) > 0) {
+      if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) break;
+      if (bytes) {
+        self->mix_.add(tap->sinkInput, static_cast<const float*>(bytes), size / bytesPerFrame);
+      }
+      pa_stream_drop(stream);
+    }
+    self->deliver();
+  }
+
+  void deliver() {
+    const auto mixed = mix_.take();
+    if (mixed.empty() || !handlers_.onAudio || !running_) return;
+    ServerAudio audio{StreamSampleSpec{StreamSampleFormat::float32, mixRate, mixChannels},
+                      mixed.data(), mixed.size() * sizeof(float)};
+    handlers_.onAudio(audio);
+  }
+
+  std::shared_ptr<PulseAppAudioService::Core> service_;
+  AppAudioTarget target_;
+  AppAudioHandlers handlers_;
+  std::shared_ptr<PulseConnection> connection_;
+  // Everything below: loop lock held.
+  bool running_ = false;
+  bool starting_ = false;
+  int subscription_ = 0;
+  int lossHandler_ = 0;
+  pa_time_event* appCheck_ = nullptr;
+  std::map<uint32_t, std::string> monitors_;  // sink index -> its monitor source
+  std::map<uint32_t, uint32_t> wanted_;       // the app's sink inputs -> their sinks
+  std::map<uint32_t, std::unique_ptr<Tap>> taps_;
+  struct FailureCheck {
+    PulseAppAudioStream* self = nullptr;
+    uint32_t sinkInput = 0;
+    uint32_t sink = 0;
+    int code = 0;
+    bool answered = false;
+    pulse::OperationPtr op;
+  };
+  std::list<FailureCheck> failureChecks_;
+  std::vector<pulse::OperationPtr> lookups_;
+  pulse::SinkInputMix mix_;
+};
+
+}  // namespace
+
+PulseAppAudioService::PulseAppAudioService() : core_(std::make_shared<Core>()) {}
+
+PulseAppAudioService::~PulseAppAudioService() {
+  std::lock_guard guard(core_->mutex);
+  if (core_->connection) {
+    PulseConnection::Lock lock(*core_->connection);
+    core_->watchLookups.clear();
+    core_->onOutputChanged = nullptr;
+  }
+  core_->connection.reset();
+}
+
+std::unique_ptr<AppAudioStream> PulseAppAudioService::makeStream(AppAudioTarget target,
+                                                                 AppAudioHandlers handlers) {
+  return std::make_unique<PulseAppAudioStream>(core_, std::move(target), std::move(handlers));
+}
+
+void PulseAppAudioService::watchOutputDevice(std::function<void()> onChanged) {
+  {
+    std::lock_guard guard(core_->mutex);
+    if (core_->connection) {
+      PulseConnection::Lock lock(*core_->connection);
+      core_->onOutputChanged = std::move(onChanged);
+    } else {
+      core_->onOutputChanged = std::move(onChanged);
+    }
+  }
+  auto connection = core_->ready();
+  std::lock_guard guard(core_->mutex);
+  core_->installWatch(connection);
+}
+
+}  // namespace quillory

@@ -1,0 +1,244 @@
+// Needs the private sound server and X display of scripts/test (PULSE_SERVER, DISPLAY).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "capture/app_audio_capture.h"
+#include "platform/pulse/pulse_app_audio_service.h"
+#include "platform/x11/x11_capture_content.h"
+#include "runtime/clock.h"
+#include "runtime/manual_scheduler.h"
+#include "tests/platform/audio_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillory {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::eventually;
+
+constexpr double rate = 16000;
+
+// How far above its neighbours a frequency stands in the captured audio.
+double prominence(const std::vector<float>& samples, double hz) {
+  const double neighbours =
+      (testing::tonePower(samples, rate, hz - 300) + testing::tonePower(samples, rate, hz + 300)) /
+      2;
+  return testing::tonePower(samples, rate, hz) / std::max(neighbours, 1e-12);
+}
+
+std::vector<float> tail(const std::vector<float>& samples, size_t count) {
+  if (samples.size() <= count) return samples;
+  return {samples.end() - static_cast<std::ptrdiff_t>(count), samples.end()};
+}
+
+class PulseAppAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("PULSE_SERVER") || !std::getenv("DISPLAY")) {
+      GTEST_SKIP() << "needs the sound server and display of scripts/test";
+    }
+    testing::makeSpeech(dir / "speech.wav",
+                        "Good evening. I will tell you a story about a lighthouse keeper who "
+                        "lived alone by the sea.");
+    testing::makeTone(dir / "tone.wav", 5000, 12);
+    testing::makeTone(dir / "later.wav", 1000, 4);
+  }
+
+  void makeCapture() {
+    content = std::make_unique<X11CaptureContent>();
+    service = std::make_unique<PulseAppAudioService>();
+    capture = std::make_unique<AppAudioCapture>(*content, *service, clock, mainThread);
+    capture->onBuffer = [this](const PCMBufferPtr& buffer) { audio.add(buffer); };
+    capture->onLevel = [this](float level) { audio.addLevel(level); };
+    capture->onStopped = [this](const PlatformError& error) {
+      std::lock_guard guard(mutex);
+      stops.push_back(error.domain() + " " + std::to_string(error.code()));
+    };
+  }
+
+  // The identifier the running-app list reports for the test app's process.
+  std::string identifierOf(pid_t pid) {
+    std::string found;
+    eventually(
+        [&] {
+          for (const auto& app : content->currentContent().applications) {
+            for (int32_t owner : app.processIDs) {
+              if (owner == pid) found = app.bundleID;
+            }
+          }
+          return !found.empty();
+        },
+        10s);
+    return found;
+  }
+
+  std::vector<std::string> stopsSoFar() {
+    std::lock_guard guard(mutex);
+    return stops;
+  }
+
+  testing::TempDir dir;
+  SystemClock clock;
+  ManualScheduler mainThread;  // pumped by the tests that wait for main-thread notices
+  std::unique_ptr<X11CaptureContent> content;
+  std::unique_ptr<PulseAppAudioService> service;
+  std::unique_ptr<AppAudioCapture> capture;
+  testing::BufferCollector audio;
+  std::mutex mutex;
+  std::vector<std::string> stops;
+};
+
+TEST_F(PulseAppAudio, CapturesTheAppsSpeechButNotAnotherAppsTone) {
+  makeCapture();
+  ChildProcess tone({"paplay", "--latency-msec=30", (dir / "tone.wav").string()});
+  ChildProcess app({QUILLORY_TAVRO_APP, (dir / "speech.wav").string()});
+  const std::string bundleID = identifierOf(app.pid());
+  ASSERT_FALSE(bundleID.empty());
+  capture->start(bundleID);
+  ASSERT_TRUE(audio.waitFrames(3 * 16000, 15s));
+  capture->stop();
+
+  const auto samples = audio.samples();
+  for (const auto& format : audio.formats()) ASSERT_EQ(format, AudioFormat::target());
+  EXPECT_GT(testing::rms(samples), 0.01);
+  EXPECT_LT(prominence(samples, 5000), 4.0);
+  const auto levels = audio.levels();
+  ASSERT_FALSE(levels.empty());
+  EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.02f);
+  EXPECT_TRUE(stopsSoFar().empty());
+}
+
+TEST_F(PulseAppAudio, FollowsANewStreamReportsTheQuitAndCapturesTheReopenedApp) {
+  makeCapture();
+  auto app = std::make_unique<ChildProcess>(std::vector<std::string>{
+      QUILLORY_TAVRO_APP, (dir / "speech.wav").string(), (dir / "later.wav").string()});
+  const std::string bundleID = identifierOf(app->pid());
+  ASSERT_FALSE(bundleID.empty());
+  capture->start(bundleID);
+  // The 1 kHz clip plays from a second paplay that starts after the capture did.
+  EXPECT_TRUE(eventually([&] { return prominence(tail(audio.samples(), 8000), 1000) > 50; }, 20s));
+
+  app->terminate();
+  EXPECT_TRUE(eventually([&] { return !stopsSoFar().empty(); }, 5s));
+  EXPECT_EQ(stopsSoFar(), (std::vector<std::string>{"quillory.capture 1"}));
+
+  app = std::make_unique<ChildProcess>(
+      std::vector<std::string>{QUILLORY_TAVRO_APP, (dir / "later.wav").string()});
+  ASSERT_EQ(identifierOf(app->pid()), bundleID);
+  capture->stop();
+  audio.clear();
+  capture->start(bundleID);
+  EXPECT_TRUE(eventually([&] { return prominence(tail(audio.samples(), 8000), 1000) > 50; }, 10s));
+  capture->stop();
+  EXPECT_EQ(stopsSoFar().size(), 1u);
+}
+
+TEST_F(PulseAppAudio, ReportsEachChangeOfTheDefaultOutputDeviceOnce) {
+  makeCapture();
+  std::atomic<int> changes{0};
+  capture->onOutputDeviceChanged = [&] { ++changes; };
+  std::string original = testing::output("pactl get-default-sink");
+  while (!original.empty() && original.back() == '\n') original.pop_back();
+  const char* other = std::getenv("QUILLORY_TEST_MIC_SINK");
+  capture->watchOutputDevice();
+  capture->watchOutputDevice();  // installs nothing more
+  ASSERT_TRUE(
+      testing::run(std::string("pactl set-default-sink ") + (other ? other : "quillory_mic_feed")));
+  EXPECT_TRUE(eventually(
+      [&] {
+        mainThread.runPending();
+        return changes.load() >= 1;
+      },
+      5s));
+  ASSERT_TRUE(testing::run("pactl set-default-sink " + original));
+  EXPECT_TRUE(eventually(
+      [&] {
+        mainThread.runPending();
+        return changes.load() >= 2;
+      },
+      5s));
+  testing::output("pactl info");
+  EXPECT_FALSE(eventually(
+      [&] {
+        mainThread.runPending();
+        return changes.load() > 2;
+      },
+      500ms));
+  EXPECT_EQ(changes.load(), 2);
+}
+
+// A sound server of this test's own, on a socket in a temporary folder.
+class OwnServer {
+ public:
+  explicit OwnServer(const std::filesystem::path& dir) : dir_(dir) {
+    std::filesystem::create_directories(dir_ / "runtime");
+    std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
+    testing::writeFile(
+        dir_ / "server.pa",
+        "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket() +
+            "\nload-module module-null-sink sink_name=own_out rate=48000 "
+            "channels=2\nset-default-sink own_out\n");
+  }
+  std::string socket() const { return (dir_ / "native").string(); }
+  std::string address() const { return "unix:" + socket(); }
+  void start() {
+    std::filesystem::remove(socket());
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"pulseaudio", "-n", "-F", (dir_ / "server.pa").string(),
+                                 "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                 "--log-target=file:" + (dir_ / "server.log").string()},
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()});
+    ASSERT_TRUE(eventually(
+        [&] { return testing::run("PULSE_SERVER=" + address() + " pactl info >/dev/null 2>&1"); },
+        10s));
+  }
+  void kill() { process_.reset(); }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {
+  OwnServer server(dir / "server");
+  server.start();
+  const std::string shared = std::getenv("PULSE_SERVER");
+  setenv("PULSE_SERVER", server.address().c_str(), 1);
+  makeCapture();
+  auto app = std::make_unique<ChildProcess>(
+      std::vector<std::string>{QUILLORY_TAVRO_APP, (dir / "later.wav").string()});
+  const std::string bundleID = identifierOf(app->pid());
+  ASSERT_FALSE(bundleID.empty());
+  capture->start(bundleID);
+  EXPECT_TRUE(audio.waitFrames(8000, 10s));
+
+  server.kill();
+  EXPECT_TRUE(eventually([&] { return !stopsSoFar().empty(); }, 5s));
+  const auto stopped = stopsSoFar();
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0].rfind("PulseAudio ", 0), 0u) << stopped[0];
+  EXPECT_NE(stopped[0], "PulseAudio 0");
+
+  server.start();
+  app = std::make_unique<ChildProcess>(
+      std::vector<std::string>{QUILLORY_TAVRO_APP, (dir / "later.wav").string()});
+  ASSERT_EQ(identifierOf(app->pid()), bundleID);
+  capture->stop();
+  audio.clear();
+  capture->start(bundleID);
+  EXPECT_TRUE(eventually([&] { return prominence(tail(audio.samples(), 8000), 1000) > 50; }, 10s));
+  capture->stop();
+  EXPECT_EQ(stopsSoFar().size(), 1u);
+  setenv("PULSE_SERVER", shared.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace quillory
