@@ -26,11 +26,16 @@
 #include <vector>
 
 #include "capture/pcm_buffer.h"
+#include "capture/pcm_resampler.h"
 #include "capture/speech_transcriber.h"
+#include "core/caption/caption_session.h"
+#include "core/transcript/transcript_log_writer.h"
 #include "platform/speech/sphinx_decoder.h"
 #include "platform/speech/sphinx_model.h"
 #include "platform/speech/sphinx_recognizer_factory.h"
 #include "runtime/clock.h"
+#include "runtime/manual_scheduler.h"
+#include "runtime/manual_serial_queue.h"
 #include "runtime/thread_serial_queue.h"
 #include "tests/platform/speech_samples.h"
 
@@ -343,6 +348,127 @@ class LiveTranscriber {
   bool ended_ = false;
 };
 
+// The app's road for the tavro's audio, on virtual time: 48 kHz stereo capture buffers, the
+// conversion, the transcriber (preroll, task rotation), the caption session and the
+// transcript file. Audio goes in faster than real time, but the clock moves on only once the
+// decoder has taken everything fed so far, so every timer sees what it would live.
+class WholePath {
+ public:
+  explicit WholePath(const fs::path& folder)
+      : factory_(
+            std::make_shared<SphinxRecognizerFactory>(SphinxModel::standard(), "sphinx-tavro")),
+        writer_(folder, TimeZone::utc(), false) {
+    transcriber_ = SpeechTranscriber::create(
+        "tavro.speech.tavro", 2.0, factory_, scheduler_, [this](const std::string& label) {
+          queue_ = std::make_shared<ManualSerialQueue>(label, scheduler_);
+          return queue_;
+        });
+    auto& t = *transcriber_;
+    t.onPartial = [this](const std::string& text, int64_t task) {
+      apply(captions_.ingest(Speaker::tavro, text, scheduler_.now(), static_cast<int>(task)));
+    };
+    t.onFinal = [this](const std::string& text) {
+      apply(captions_.finalize(Speaker::tavro, text, scheduler_.now()));
+    };
+    t.onUtteranceEnded = [this](double, bool) {
+      apply(captions_.finalize(Speaker::tavro, scheduler_.now()));
+    };
+    t.onRestart = [this] {
+      captions_.freezeLive(Speaker::tavro);
+      ++rotations_;
+    };
+    t.onPoll = [this](Date at) { apply(captions_.tick(at)); };
+  }
+
+  // The transcript's text of the tavro's lines, after the whole stream went through.
+  std::string run(const std::vector<float>& samples16k) {
+    writer_.beginSession("Tavro", scheduler_.now(), "1.0", "0");
+    apply(captions_.sessionStarted(scheduler_.now()));
+    transcriber_->start();
+    const auto capture = toCaptureFormat(samples16k);
+    constexpr std::size_t framesPerBuffer = 480;  // 10 ms at 48 kHz
+    constexpr std::size_t buffersPerStep = 10;
+    const AudioFormat format{48000, 2, SampleKind::float32, true};
+    const std::size_t frames = capture.size() / 2;
+    for (std::size_t at = 0, buffers = 0; at < frames; at += framesPerBuffer) {
+      const auto n = static_cast<uint32_t>(std::min(framesPerBuffer, frames - at));
+      auto buffer = std::make_shared<PCMBuffer>(format, n);
+      std::memcpy(buffer->plane(0), capture.data() + 2 * at, n * 2 * sizeof(float));
+      buffer->setFrameLength(n);
+      if (auto converted = resampler_.convert(buffer)) transcriber_->append(*converted);
+      if (++buffers % buffersPerStep == 0) step(framesPerBuffer * buffersPerStep / 48000.0);
+    }
+    // The caption session settles what is left, then the session stops as the app's does.
+    for (int i = 0; i < 30; ++i) step(0.1);
+    transcriber_->stop();
+    apply(captions_.stop(scheduler_.now()));
+    writer_.endSession(scheduler_.now());
+    writer_.closeSession();
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(writer_.directory())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      const std::string marker = "] Tavro: ";
+      while (std::getline(in, line)) {
+        const auto found = line.find(marker);
+        if (line.empty() || line[0] == '#' || found == std::string::npos) continue;
+        if (!text.empty()) text += ' ';
+        text += line.substr(found + marker.size());
+      }
+    }
+    return text;
+  }
+
+  int rotations() const { return rotations_; }
+
+ private:
+  // Queued work runs, the decoder catches up, its deliveries run, then time moves on.
+  void step(double seconds) {
+    scheduler_.runPending();
+    factory_->waitUntilIdle();
+    scheduler_.runPending();
+    scheduler_.advance(seconds);
+  }
+
+  void apply(const std::vector<LogEvent>& events) {
+    for (const auto& event : events) {
+      if (const auto* retract = std::get_if<LogEvents::RetractLast>(&event)) {
+        writer_.retractLast(retract->speaker);
+      } else if (std::holds_alternative<LogEvents::Segment>(event)) {
+        writer_.write(event, std::string_view("Tavro"));
+      } else {
+        writer_.write(event);
+      }
+    }
+  }
+
+  // 16 kHz mono made 48 kHz stereo, as the capture stream delivers it; the conversion's
+  // low-pass removes what the linear interpolation adds above 8 kHz.
+  static std::vector<float> toCaptureFormat(const std::vector<float>& samples) {
+    std::vector<float> out;
+    out.reserve(samples.size() * 6);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const float next = i + 1 < samples.size() ? samples[i + 1] : samples[i];
+      for (int k = 0; k < 3; ++k) {
+        const float value = samples[i] + (next - samples[i]) * static_cast<float>(k) / 3.0f;
+        out.push_back(value);
+        out.push_back(value);
+      }
+    }
+    return out;
+  }
+
+  ManualScheduler scheduler_;
+  std::shared_ptr<SphinxRecognizerFactory> factory_;
+  std::shared_ptr<ManualSerialQueue> queue_;
+  std::shared_ptr<SpeechTranscriber> transcriber_;
+  PCMResampler resampler_;
+  CaptionSession captions_;
+  TranscriptLogWriter writer_;
+  int rotations_ = 0;
+};
+
 double quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -410,8 +536,9 @@ int main() {
     return residentKilobytes();
   });
   const long transcriberMemory = memoryInChild([&] {
-    LiveTranscriber tavro(false), me(true);
-    tavro.run(memoryClip, false);
+    WholePath tavro(scratch / "memory");
+    LiveTranscriber me(true);
+    tavro.run(memoryClip.samples);
     me.run(memoryClip, false);
     return residentKilobytes();
   });
@@ -440,6 +567,21 @@ int main() {
     backendErrors.add(clip.reference, run->finalText.value_or(""));
   }
   const double backendCpu = processCpuSeconds() - backendStart;
+
+  // Figure 2: the whole path, over all clips as one stream with a second of silence between
+  // them (long enough for the transcriber to rotate its task once).
+  std::vector<float> stream;
+  std::string streamReference;
+  for (const auto& clip : clips) {
+    testing::appendSamples(stream, clip.samples);
+    testing::appendSamples(stream, testing::silence(1.0));
+    streamReference += clip.reference + " ";
+  }
+  WholePath path(scratch / "transcripts");
+  const double pathStart = processCpuSeconds();
+  const std::string pathText = path.run(stream);
+  const double pathCpu = processCpuSeconds() - pathStart;
+  const double pathRate = testing::wordErrorRate(streamReference, pathText);
 
   // Figure 3: fed in real time through a transcriber, the delay from the end of a word's
   // audio (where the bare decoder places it) to the first partial that shows it.
@@ -472,14 +614,17 @@ int main() {
               percent(backendErrors.rate()).c_str());
   std::printf("| backend alone: CPU seconds per audio second | %s |\n",
               fixed(backendCpu / audioSeconds, 3).c_str());
-  std::printf("| 2. whole path | not measured in this run |\n");
+  std::printf("| 2. whole path (%.1f s stream, %d task rotations): word error rate | %s |\n",
+              stream.size() / 16000.0, path.rotations(), percent(pathRate).c_str());
+  std::printf("| 2. whole path: CPU seconds per audio second | %s |\n",
+              fixed(pathCpu / (stream.size() / 16000.0), 3).c_str());
   std::printf("| 3. word to first partial, median | %s s |\n",
               fixed(quantile(delays, 0.5), 3).c_str());
   std::printf("| 3. word to first partial, 95th percentile | %s s |\n",
               fixed(quantile(delays, 0.95), 3).c_str());
   std::printf("| 3. words measured / never in a partial | %zu / %zu |\n", delays.size(), unseen);
   std::printf("| 4. resident memory, two bare decoders | %.0f MB |\n", bareMemory / 1024.0);
-  std::printf("| 4. resident memory, two transcribers with their decoders | %.0f MB |\n",
+  std::printf("| 4. resident memory, whole path and the user's transcriber | %.0f MB |\n",
               transcriberMemory / 1024.0);
   fs::remove_all(scratch);
   return 0;

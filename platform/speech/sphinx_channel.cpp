@@ -13,15 +13,17 @@
 #include <thread>
 
 #include "core/support/text.h"
+#include "platform/speech/partial_steadier.h"
 #include "platform/speech/sphinx_decoder.h"
 #include "platform/speech/sphinx_pronunciation.h"
 
 namespace quillory {
 namespace {
 
-// A partial hypothesis is asked for after this much new audio (20 ms): sooner shows words
-// sooner at no measurable cost, while tiny capture buffers do not each pay for a backtrace.
-constexpr std::size_t kPartialEverySamples = 320;
+// A partial hypothesis is read after this much new audio (0.1 s). Reading it more often
+// shows words a little sooner but also shows more of the decoder's passing rivals (see
+// PartialSteadier), which cost the transcript words.
+constexpr std::size_t kPartialEverySamples = 1600;
 
 std::string joinedText(const std::string& committed, const std::string& current) {
   if (committed.empty()) return current;
@@ -142,6 +144,7 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   bool started = false;
   bool over = false;  // finished, failed or cancelled: later audio is skipped
   std::size_t samplesSinceHypothesis = 0;
+  PartialSteadier segment;  // what is shown of the open segment
 
  private:
   std::weak_ptr<SphinxChannel::Core> core_;
@@ -285,8 +288,12 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
   }
   if (!segmentEnded && task.samplesSinceHypothesis < kPartialEverySamples) return;
   task.samplesSinceHypothesis = 0;
-  const std::string text =
-      segmentEnded ? task.committed : joinedText(task.committed, decoder->hypothesis());
+  if (segmentEnded) {
+    task.segment.reset();
+  } else {
+    task.segment.read(decoder->hypothesis());
+  }
+  const std::string text = joinedText(task.committed, task.segment.shown());
   if (text.empty() || text == task.lastDelivered) return;
   task.lastDelivered = text;
   task.deliver(SphinxResult{text, false}, std::nullopt);
