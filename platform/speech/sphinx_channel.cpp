@@ -13,16 +13,16 @@
 #include <thread>
 
 #include "core/support/text.h"
-#include "platform/speech/partial_steadier.h"
 #include "platform/speech/sphinx_decoder.h"
 #include "platform/speech/sphinx_pronunciation.h"
 
 namespace quillory {
 namespace {
 
-// A partial hypothesis is read after this much new audio (0.1 s). Reading it more often
-// shows words a little sooner but also shows more of the decoder's passing rivals (see
-// PartialSteadier), which cost the transcript words.
+// A partial hypothesis is read after this much new audio (0.1 s). Between readings the
+// decoder's best path often flips between rival parses, and each flip the caption rules see
+// may commit a half line; reading every 20 ms instead showed words 0.05 s sooner (median)
+// but cost the transcript about four points of word error rate.
 constexpr std::size_t kPartialEverySamples = 1600;
 
 std::string joinedText(const std::string& committed, const std::string& current) {
@@ -144,7 +144,6 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   bool started = false;
   bool over = false;  // finished, failed or cancelled: later audio is skipped
   std::size_t samplesSinceHypothesis = 0;
-  PartialSteadier segment;  // what is shown of the open segment
 
  private:
   std::weak_ptr<SphinxChannel::Core> core_;
@@ -288,12 +287,8 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
   }
   if (!segmentEnded && task.samplesSinceHypothesis < kPartialEverySamples) return;
   task.samplesSinceHypothesis = 0;
-  if (segmentEnded) {
-    task.segment.reset();
-  } else {
-    task.segment.read(decoder->hypothesis());
-  }
-  const std::string text = joinedText(task.committed, task.segment.shown());
+  const std::string text =
+      segmentEnded ? task.committed : joinedText(task.committed, decoder->hypothesis());
   if (text.empty() || text == task.lastDelivered) return;
   task.lastDelivered = text;
   task.deliver(SphinxResult{text, false}, std::nullopt);
