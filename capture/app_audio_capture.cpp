@@ -75,6 +75,19 @@ void AppAudioCapture::start(const std::string& bundleID) {
   handlers.onEnded = [this](const PlatformError& error) { handleStop(error); };
   auto stream = audio_.makeStream(std::move(target), std::move(handlers));
 
+  // A start over a running stream replaces it. Its end is no unexpected stop, and it is
+  // released outside the lock, which its own stop notification may need meanwhile.
+  stopState_ = false;
+  std::unique_ptr<AppAudioStream> previous;
+  {
+    std::lock_guard guard(streamMutex_);
+    previous = std::move(stream_);
+  }
+  if (previous) {
+    previous->stop();
+    previous.reset();
+  }
+
   // A stream that ended by itself was never stopped, so the last stream's converter state and
   // format line would carry over: every start begins afresh.
   audioQueue_.sync([this] {
@@ -167,8 +180,9 @@ void AppAudioCapture::noteFailure(const std::string& message) {
 void AppAudioCapture::watchOutputDevice() {
   if (outputWatchInstalled_) return;
   try {
-    audio_.watchOutputDevice([this, weak = std::weak_ptr<AppAudioCapture*>(self_)] {
-      main_.post([weak] {
+    // The listener is never removed and may outlive this capture: it touches nothing of it.
+    audio_.watchOutputDevice([&main = main_, weak = std::weak_ptr<AppAudioCapture*>(self_)] {
+      main.post([weak] {
         auto self = weak.lock();
         if (self && (*self)->onOutputDeviceChanged) (*self)->onOutputDeviceChanged();
       });

@@ -27,8 +27,8 @@ std::string fourDecimals(float value) {
 
 }  // namespace
 
-MicCapture::MicCapture(MicInputFactory makeInput, const Clock& clock)
-    : makeInput_(std::move(makeInput)), engine_(makeInput_()), levels_(clock) {}
+MicCapture::MicCapture(MicInputFactory makeInput, const Clock& clock, Scheduler& main)
+    : makeInput_(std::move(makeInput)), main_(main), engine_(makeInput_()), levels_(clock) {}
 
 MicCapture::~MicCapture() {
   if (engine_) {
@@ -78,7 +78,14 @@ void MicCapture::start() {
     handleTap(pcmBuffer(audio.spec, audio.data, audio.size));
   });
   tapped_ = true;
-  engine_->observeConfigurationChange([this] { handleConfigurationChange(); });
+  // The notice comes on the input's own thread; a start from there would tear the input down
+  // under itself. Dropped at once while a start or stop runs, else handled on the main thread.
+  engine_->observeConfigurationChange([this, weak = std::weak_ptr<MicCapture*>(self_)] {
+    if (updating_) return;
+    main_.post([weak] {
+      if (auto self = weak.lock()) (*self)->handleConfigurationChange();
+    });
+  });
   configObserved_ = true;
   try {
     engine_->start();

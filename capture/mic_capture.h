@@ -9,6 +9,7 @@
 #include "capture/mic_input.h"
 #include "capture/pcm_resampler.h"
 #include "runtime/clock.h"
+#include "runtime/scheduler.h"
 
 namespace quillory {
 
@@ -19,7 +20,8 @@ class MicCapture {
  public:
   static constexpr uint32_t tapBufferFrames = 2048;
 
-  MicCapture(MicInputFactory makeInput, const Clock& clock);
+  // `main` runs the configuration-change notice on the main thread.
+  MicCapture(MicInputFactory makeInput, const Clock& clock, Scheduler& main);
   ~MicCapture();
   MicCapture(const MicCapture&) = delete;
   MicCapture& operator=(const MicCapture&) = delete;
@@ -27,8 +29,8 @@ class MicCapture {
   // Set once, before the first start.
   std::function<void(const PCMBufferPtr&)> onBuffer;  // the input's thread
   std::function<void(float)> onLevel;                 // the input's thread
-  // The input's configuration changed while no start or stop was under way; on the input's
-  // thread, so the owner hops to its own before starting again.
+  // The input's configuration changed while no start or stop was under way; posted to the
+  // main thread, where the owner may start again.
   std::function<void()> onConfigurationChange;
   std::function<void(const std::string&)> onDiagnostic;
 
@@ -44,6 +46,9 @@ class MicCapture {
   void diagnostic(const std::string& line) const;
 
   MicInputFactory makeInput_;
+  Scheduler& main_;
+  // Posted notices check it, so none reaches a capture that is gone.
+  std::shared_ptr<MicCapture*> self_ = std::make_shared<MicCapture*>(this);
   std::atomic<bool> isRunning_{false};
   std::unique_ptr<MicInput> engine_;
   PCMResampler resampler_;

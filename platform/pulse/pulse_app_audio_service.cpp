@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pulse/pulse_connection.h"
@@ -26,7 +29,7 @@ constexpr size_t bytesPerFrame = sizeof(float) * mixChannels;
 // A recording more than 0.1 s behind the others no longer holds the mix back.
 constexpr size_t maxLagFrames = mixRate / 10;
 constexpr double startTimeoutSeconds = 5.0;
-constexpr pa_usec_t appCheckInterval = 1'000'000;
+constexpr auto appCheckInterval = std::chrono::seconds(1);
 
 constexpr const char* appQuitDomain = "quillory.capture";
 constexpr int64_t appQuitCode = 1;
@@ -176,14 +179,19 @@ class PulseAppAudioStream final : public AppAudioStream {
       }
     }
     if (!running_) throw connection_->error("Couldn't record the app's audio");
-    timeval when{};
-    appCheck_ = connection_->api()->time_new(
-        connection_->api(), pa_timeval_add(pa_gettimeofday(&when), appCheckInterval), &appCheckDue,
-        this);
+    {
+      std::lock_guard guard(watchMutex_);
+      watchEnds_ = false;
+      checkSoon_ = false;
+    }
+    appWatch_ = std::thread([this] { watchApp(); });
   }
 
   void stop() override {
     if (!connection_) return;
+    // Before the loop lock: the watch may be waiting for it.
+    endAppWatch();
+    if (appWatch_.joinable()) appWatch_.join();
     {
       PulseConnection::Lock lock(*connection_);
       teardown();
@@ -202,9 +210,10 @@ class PulseAppAudioStream final : public AppAudioStream {
   // Loop lock held from here on.
   void teardown() {
     running_ = false;
-    if (appCheck_) {
-      connection_->api()->time_free(appCheck_);
-      appCheck_ = nullptr;
+    endAppWatch();
+    if (appQuit_) {
+      connection_->api()->time_free(appQuit_);
+      appQuit_ = nullptr;
     }
     for (auto& op : lookups_) pa_operation_cancel(op.get());
     lookups_.clear();
@@ -253,19 +262,46 @@ class PulseAppAudioStream final : public AppAudioStream {
     }
   }
 
+  // Whether the app still runs is a question for the window system, which can take a while
+  // to answer: it is asked on a thread of its own, never on the sound server's, whose audio
+  // would wait meanwhile.
   void checkApp() {
-    if (running_ && !appStillRuns()) {
-      end(PlatformError(appQuitDomain, appQuitCode, "The app quit."));
+    std::lock_guard guard(watchMutex_);
+    checkSoon_ = true;
+    watchWake_.notify_one();
+  }
+
+  void endAppWatch() {
+    std::lock_guard guard(watchMutex_);
+    watchEnds_ = true;
+    watchWake_.notify_one();
+  }
+
+  void watchApp() {
+    std::unique_lock guard(watchMutex_);
+    while (true) {
+      watchWake_.wait_for(guard, appCheckInterval, [this] { return watchEnds_ || checkSoon_; });
+      if (watchEnds_) return;
+      checkSoon_ = false;
+      guard.unlock();
+      const bool runs = appStillRuns();
+      if (!runs) {
+        // The end is reported on the loop thread, as every other end is.
+        PulseConnection::Lock lock(*connection_);
+        if (running_ && !appQuit_) {
+          timeval now{};
+          appQuit_ = connection_->api()->time_new(connection_->api(), pa_gettimeofday(&now),
+                                                  &appQuitDue, this);
+        }
+        return;
+      }
+      guard.lock();
     }
   }
 
-  static void appCheckDue(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
-    auto* self = static_cast<PulseAppAudioStream*>(data);
-    self->checkApp();
-    if (self->running_ && self->appCheck_ == event) {
-      timeval when{};
-      api->time_restart(event, pa_timeval_add(pa_gettimeofday(&when), appCheckInterval));
-    }
+  static void appQuitDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+    static_cast<PulseAppAudioStream*>(data)->end(
+        PlatformError(appQuitDomain, appQuitCode, "The app quit."));
   }
 
   void serverEvent(pa_subscription_event_type_t type, uint32_t index) {
@@ -427,7 +463,7 @@ class PulseAppAudioStream final : public AppAudioStream {
   bool starting_ = false;
   int subscription_ = 0;
   int lossHandler_ = 0;
-  pa_time_event* appCheck_ = nullptr;
+  pa_time_event* appQuit_ = nullptr;
   std::map<uint32_t, std::string> monitors_;  // sink index -> its monitor source
   std::map<uint32_t, uint32_t> wanted_;       // the app's sink inputs -> their sinks
   std::map<uint32_t, std::unique_ptr<Tap>> taps_;
@@ -442,6 +478,12 @@ class PulseAppAudioStream final : public AppAudioStream {
   std::list<FailureCheck> failureChecks_;
   std::vector<pulse::OperationPtr> lookups_;
   pulse::SinkInputMix mix_;
+
+  std::thread appWatch_;
+  std::mutex watchMutex_;  // guards the two flags below
+  std::condition_variable watchWake_;
+  bool watchEnds_ = false;
+  bool checkSoon_ = false;
 };
 
 }  // namespace

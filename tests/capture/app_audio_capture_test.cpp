@@ -23,23 +23,33 @@ class FakeContent final : public CaptureContent {
 class FakeService final : public AppAudioService {
  public:
   struct Stream final : AppAudioStream {
-    explicit Stream(FakeService& service) : service(service) {}
+    Stream(FakeService& service, AppAudioHandlers handlers)
+        : service(service), handlers(std::move(handlers)) {
+      ++service.streamsAlive;
+    }
     void start() override {
       if (service.failStart) throw PlatformError("PulseAudio", 3, "Couldn't record.");
       service.live = this;
     }
     void stop() override {
-      if (service.live == this) service.live = nullptr;
+      if (service.live != this) return;
+      service.live = nullptr;
+      // As the server does: the stop's own end notification, while the stop runs.
+      if (service.endOnStop) handlers.onEnded(PlatformError("PulseAudio", 0, "Stopped."));
     }
-    ~Stream() override { stop(); }
+    ~Stream() override {
+      stop();
+      --service.streamsAlive;
+    }
     FakeService& service;
+    AppAudioHandlers handlers;
   };
 
   std::unique_ptr<AppAudioStream> makeStream(AppAudioTarget target,
                                              AppAudioHandlers handlers) override {
     this->target = std::move(target);
     this->handlers = std::move(handlers);
-    return std::make_unique<Stream>(*this);
+    return std::make_unique<Stream>(*this, this->handlers);
   }
   void watchOutputDevice(std::function<void()> onChanged) override {
     ++watchCalls;
@@ -67,7 +77,9 @@ class FakeService final : public AppAudioService {
   Stream* live = nullptr;
   bool failStart = false;
   bool failWatch = false;
+  bool endOnStop = false;
   int watchCalls = 0;
+  int streamsAlive = 0;
 };
 
 class AppAudioCaptureTest : public ::testing::Test {
@@ -138,6 +150,19 @@ TEST_F(AppAudioCaptureTest, AnUnexpectedEndIsReportedOnceAndAnAskedStopNever) {
   EXPECT_EQ(stops.size(), 1u);
 }
 
+TEST_F(AppAudioCaptureTest, ASecondStartReplacesTheRunningStreamWithoutAStopReport) {
+  service.endOnStop = true;
+  capture.start("org.tavro");
+  capture.start("org.tavro");
+  EXPECT_NE(service.live, nullptr);
+  EXPECT_EQ(service.streamsAlive, 1);
+  EXPECT_TRUE(stops.empty());
+  service.end();  // the new stream's own unexpected end is still reported
+  EXPECT_EQ(stops.size(), 1u);
+  capture.stop();
+  EXPECT_EQ(service.streamsAlive, 0);
+}
+
 TEST_F(AppAudioCaptureTest, EveryStartWritesTheFormatLineAgainAlsoAfterAnUnexpectedEnd) {
   capture.start("org.tavro");
   service.play(someAudio);
@@ -177,6 +202,20 @@ TEST_F(AppAudioCaptureTest, OutputWatchIsInstalledOnceAndRetriedAfterAFailure) {
   EXPECT_EQ(changes, 0);  // only on the main thread
   clock.runPending();
   EXPECT_EQ(changes, 1);
+}
+
+TEST(AppAudioCaptureLifetime, AnOutputChangeAfterTheCaptureIsGoneReachesNothing) {
+  FakeContent content;
+  FakeService service;
+  ManualScheduler clock;
+  int changes = 0;
+  auto capture = std::make_unique<AppAudioCapture>(content, service, clock, clock);
+  capture->onOutputDeviceChanged = [&] { ++changes; };
+  capture->watchOutputDevice();
+  capture.reset();
+  service.onChanged();  // the sound server's listener outlives the capture
+  clock.runPending();
+  EXPECT_EQ(changes, 0);
 }
 
 TEST(CaptureStopReason, NamesTheDomainAndCode) {

@@ -59,7 +59,7 @@ class MicCaptureTest : public ::testing::Test {
               ++script.made;
               return std::make_unique<FakeMicInput>(script);
             },
-            clock) {
+            clock, clock) {
     capture.onDiagnostic = [this](const std::string& line) { lines.push_back(line); };
     capture.onConfigurationChange = [this] { ++notices; };
   }
@@ -124,9 +124,13 @@ TEST_F(MicCaptureTest, NoticesReachTheOwnerOnlyWhileNoStartOrStopRuns) {
     capture.start();  // a second start while the first runs does nothing
   };
   capture.start();
+  clock.runPending();
   EXPECT_EQ(notices, 0);
   EXPECT_EQ(script.made, 2);  // the one made at creation and the one of this start
   script.notice();
+  // The input's thread only posts it: the owner restarts the input from the main thread.
+  EXPECT_EQ(notices, 0);
+  clock.runPending();
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(lines.back(), "AVAudioEngineConfigurationChange. Restarting the input tap.");
   EXPECT_EQ(lines.front(), "mic engine running=true 48000.0Hz ch=1");

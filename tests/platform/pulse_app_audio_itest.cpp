@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -173,6 +174,60 @@ TEST_F(PulseAppAudio, ReportsEachChangeOfTheDefaultOutputDeviceOnce) {
       },
       500ms));
   EXPECT_EQ(changes.load(), 2);
+}
+
+TEST_F(PulseAppAudio, StartsAndStopsLeaveNoStreamOrThreadBehind) {
+  makeCapture();
+  ChildProcess app({QUILLORY_TAVRO_APP, (dir / "tone.wav").string()});
+  const std::string bundleID = identifierOf(app.pid());
+  ASSERT_FALSE(bundleID.empty());
+  capture->start(bundleID);
+  ASSERT_TRUE(audio.waitFrames(1600, 10s));
+  capture->stop();
+  const int streams = testing::sourceOutputCount();
+  const int threads = testing::threadCount();
+  for (int i = 0; i < 10; ++i) {
+    capture->start(bundleID);
+    capture->start(bundleID);  // a start over a running stream replaces it
+    capture->stop();
+  }
+  EXPECT_EQ(testing::threadCount(), threads);
+  EXPECT_TRUE(eventually([&] { return testing::sourceOutputCount() == streams; }, 3s));
+  EXPECT_TRUE(stopsSoFar().empty());
+}
+
+// Asking whether the app still runs goes to the window system, which can be slow to answer;
+// the app's audio must keep coming meanwhile.
+TEST_F(PulseAppAudio, AudioKeepsFlowingWhileTheAppCheckWaits) {
+  PulseAppAudioService service;
+  ChildProcess player({"paplay", "--latency-msec=30", (dir / "tone.wav").string()});
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  std::atomic<bool> asked{false};
+  std::atomic<size_t> bytes{0};
+  AppAudioTarget target;
+  target.ownsProcess = [pid = player.pid()](int candidate) { return candidate == pid; };
+  target.isRunning = [&] {
+    asked = true;
+    std::unique_lock guard(gate);
+    opened.wait_for(guard, 10s, [&] { return open; });
+    return true;
+  };
+  AppAudioHandlers handlers;
+  handlers.onAudio = [&](const ServerAudio& audio) { bytes += audio.size; };
+  auto stream = service.makeStream(std::move(target), std::move(handlers));
+  stream->start();
+  EXPECT_TRUE(eventually([&] { return asked.load(); }, 5s));
+  const size_t before = bytes.load();
+  // Half a second of 48 kHz stereo float while the check has not answered.
+  EXPECT_TRUE(eventually([&] { return bytes.load() > before + 48000 * 8 / 2; }, 5s));
+  {
+    std::lock_guard guard(gate);
+    open = true;
+  }
+  opened.notify_all();
+  stream->stop();
 }
 
 // A sound server of this test's own, on a socket in a temporary folder.

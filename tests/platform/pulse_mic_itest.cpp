@@ -9,6 +9,7 @@
 #include "capture/mic_capture.h"
 #include "platform/pulse/pulse_mic_input.h"
 #include "runtime/clock.h"
+#include "runtime/manual_scheduler.h"
 #include "tests/platform/audio_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,8 +39,15 @@ class PulseMic : public ::testing::Test {
     if (!defaultSource_.empty()) testing::run("pactl set-default-source " + defaultSource_);
   }
 
+  // Notices seen on the main thread, which the tests pump.
+  int noticesOnMain() {
+    mainThread.runPending();
+    return notices.load();
+  }
+
   SystemClock clock;
-  MicCapture capture{pulseMicInputFactory(), clock};
+  ManualScheduler mainThread;
+  MicCapture capture{pulseMicInputFactory(), clock, mainThread};
   testing::BufferCollector audio;
   std::atomic<int> notices{0};
   std::string defaultSource_;
@@ -68,10 +76,10 @@ TEST_F(PulseMic, ADefaultSourceChangeFiresTheNoticeOnce) {
   capture.start();
   ASSERT_TRUE(capture.isRunning());
   ASSERT_TRUE(testing::run("pactl set-default-source " + micSink() + ".monitor"));
-  EXPECT_TRUE(eventually([&] { return notices.load() >= 1; }, 5s));
+  EXPECT_TRUE(eventually([&] { return noticesOnMain() >= 1; }, 5s));
   // A second notice of the same change would come within the server's next round trips.
   testing::output("pactl info");
-  EXPECT_FALSE(eventually([&] { return notices.load() > 1; }, 500ms));
+  EXPECT_FALSE(eventually([&] { return noticesOnMain() > 1; }, 500ms));
   EXPECT_EQ(notices.load(), 1);
 }
 
