@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "capture/app_audio_capture.h"
 #include "capture/stream_sample_spec.h"
 #include "core/support/text.h"
 
