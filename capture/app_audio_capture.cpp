@@ -1,21 +1,15 @@
 #include "capture/app_audio_capture.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "capture/stream_sample_spec.h"
+#include "core/support/text.h"
 
 namespace quillory {
 
 namespace {
 
 constexpr double pictureInterval = 1.0;
-
-std::string fourDecimals(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
-  return text;
-}
 
 std::vector<int32_t> rootProcesses(const std::vector<ShareableApplication>& apps) {
   std::vector<int32_t> roots;
@@ -163,7 +157,7 @@ void AppAudioCapture::handleAudio(const PCMBufferPtr& pcm) {
   if (!loggedFormat_) {
     loggedFormat_ = true;
     diagnostic("SCStream " + formatDescription(pcm->format()) + " -> " +
-               formatDescription(copy->format()) + " rms=" + fourDecimals(rmsLevel(*copy)));
+               formatDescription(copy->format()) + " rms=" + Text::fixed(rmsLevel(*copy), 4));
   }
   levels_.bufferHandedOn(*copy, onLevel);
   if (onBuffer) onBuffer(copy);

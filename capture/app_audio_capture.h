@@ -6,12 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "capture/app_audio_service.h"
 #include "capture/bitmap_image.h"
+#include "capture/capture_error.h"
 #include "capture/capture_content.h"
 #include "capture/level_report_gate.h"
 #include "capture/pcm_resampler.h"
@@ -20,13 +20,6 @@
 #include "runtime/thread_serial_queue.h"
 
 namespace quillory {
-
-// A capture failure the user sees; what() is the sentence for the status line.
-class CaptureError : public std::runtime_error {
- public:
-  explicit CaptureError(const std::string& message) : std::runtime_error(message) {}
-  std::string message() const { return what(); }
-};
 
 struct StreamFrame {
   BitmapImage image;

@@ -96,13 +96,13 @@ std::optional<ShareableDisplay> pickDisplay(std::string_view bundleID,
                                             const ShareableContent& content) {
   const auto main = TavroDisplay::mainWindow(appWindows(bundleID, content));
   const auto id = TavroDisplay::displayID(main, listedDisplays(content), content.mainDisplayID);
-  if (id) {
-    for (const auto& display : content.displays) {
-      if (display.displayID == *id) return display;
-    }
+  // The choice falls back to the main and then the first display itself, so it names one of
+  // these unless there are none.
+  if (!id) return std::nullopt;
+  for (const auto& display : content.displays) {
+    if (display.displayID == *id) return display;
   }
-  if (content.displays.empty()) return std::nullopt;
-  return content.displays.front();
+  return std::nullopt;
 }
 
 }  // namespace quillory

@@ -1,10 +1,9 @@
 #include "capture/mic_capture.h"
 
 #include <charconv>
-#include <cstdio>
 
-#include "capture/app_audio_capture.h"
 #include "capture/stream_sample_spec.h"
+#include "core/support/text.h"
 
 namespace quillory {
 
@@ -17,12 +16,6 @@ std::string rateText(double rate) {
   std::string result(text, status == std::errc() ? end : text);
   if (result.find_first_of(".e") == std::string::npos) result += ".0";
   return result;
-}
-
-std::string fourDecimals(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
-  return text;
 }
 
 }  // namespace
@@ -114,7 +107,7 @@ void MicCapture::handleTap(const PCMBufferPtr& buffer) {
   if (!loggedFirstBuffer_) {
     loggedFirstBuffer_ = true;
     diagnostic("mic first buffer " + rateText(format.sampleRate) + "Hz ch=" +
-               std::to_string(format.channels) + " rms=" + fourDecimals(rmsLevel(*buffer)) +
+               std::to_string(format.channels) + " rms=" + Text::fixed(rmsLevel(*buffer), 4) +
                " frames=" + std::to_string(buffer->frameLength()));
   }
   const PCMBufferPtr converted = resampler_.convert(buffer);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/capture_error.h"
 #include "capture/level_report_gate.h"
 #include "capture/mic_input.h"
 #include "capture/pcm_resampler.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "core/control/clash_detector.h"
 #include "core/control/task_end_policy.h"
 #include "core/control/task_rotation.h"
+#include "core/support/text.h"
 #include "runtime/clock.h"
 #include "runtime/serial_queue.h"
 
@@ -26,12 +26,6 @@ constexpr const char* unavailableReason =
     "Speech recognition isn't available, so mic captioning is off. Typed notes still work.";
 constexpr const char* deafReason =
     "No captions after repeated recognition restarts. See diagnostics.";
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 std::string boolText(bool value) {
   return value ? "true" : "false";
@@ -178,8 +172,8 @@ void SpeechTranscriber::bufferOnly() {
     gaveUp_ = false;
     apply(clock_.stop());
     if (onActive) onActive(false);
-    log("buffer only. preroll=" + fixed(static_cast<double>(prerollFrames_) / framesPerSecond, 1) +
-        "s");
+    log("buffer only. preroll=" +
+        Text::fixed(static_cast<double>(prerollFrames_) / framesPerSecond, 1) + "s");
   });
 }
 
@@ -261,7 +255,7 @@ void SpeechTranscriber::receive(PCMBufferPtr copy, float level) {
   const uint64_t id = preroll_.append(copy, frames);
   if (!loggedFormat_) {
     loggedFormat_ = true;
-    log("first buffer " + formatDescription(copy->format()) + " rms=" + fixed(level, 4) +
+    log("first buffer " + formatDescription(copy->format()) + " rms=" + Text::fixed(level, 4) +
         " frames=" + std::to_string(frames));
   }
   if (!clock_.running()) return;
@@ -314,7 +308,7 @@ void SpeechTranscriber::closeTask(int64_t generation, bool replacing) {
   }
   if (commitOnClose_ && onUtteranceEnded) onUtteranceEnded(age, true);
   if (closing) closing->cancel();
-  log("task " + std::to_string(generation) + " closed partialAge=" + fixed(age, 2) +
+  log("task " + std::to_string(generation) + " closed partialAge=" + Text::fixed(age, 2) +
       "s force=true");
 }
 
@@ -431,7 +425,7 @@ void SpeechTranscriber::checkDeaf(Date at) {
   const float mean = meanLevel();
   if (!RecognitionClock::isDeaf(recentBuffers_, quiet, mean)) return;
   const std::string text = "deaf: " + std::to_string(static_cast<int64_t>(quiet)) +
-                           "s of speech-level audio rms=" + fixed(mean, 4) +
+                           "s of speech-level audio rms=" + Text::fixed(mean, 4) +
                            " recentBuffers=" + std::to_string(recentBuffers_) +
                            " partials=" + std::to_string(partials_) +
                            ". Reopening without requiring on-device.";
@@ -516,9 +510,10 @@ void SpeechTranscriber::handleResult(int64_t generation,
   if (!error || !clock_.isCurrent(generation)) return;
   const bool quiet = isQuietSpeechError(*error);
   const double age = partialAge();
-  log("error domain=" + error->domain + " code=" + std::to_string(error->code) + " quiet=" +
-      boolText(quiet) + " partialAge=" + fixed(age, 2) + "s partials=" + std::to_string(partials_) +
-      " appended=" + std::to_string(appended_) + " " + error->description);
+  log("error domain=" + error->domain + " code=" + std::to_string(error->code) +
+      " quiet=" + boolText(quiet) + " partialAge=" + Text::fixed(age, 2) +
+      "s partials=" + std::to_string(partials_) + " appended=" + std::to_string(appended_) + " " +
+      error->description);
   if (error->domain == SpeechRecognitionErrors::assistantDomain &&
       error->code == SpeechRecognitionErrors::noSpeechCode) {
     handleNoSpeech(generation, *error, onDevice);
@@ -547,10 +542,10 @@ void SpeechTranscriber::handleNoSpeech(int64_t generation, const SpeechRecogniti
                                                           .taskAge = taskAge,
                                                           .level = level});
   const std::string description = "kAFAssistantErrorDomain 1110: " + error.description;
-  log("idle: No speech detected (" + description + ") taskAge=" + fixed(taskAge, 2) +
-      "s rms=" + fixed(level, 4) + ". Mic captioning stays available.");
+  log("idle: No speech detected (" + description + ") taskAge=" + Text::fixed(taskAge, 2) +
+      "s rms=" + Text::fixed(level, 4) + ". Mic captioning stays available.");
   if (decision.stopThisEngine) {
-    log("1110 with speech-level audio for " + fixed(taskAge, 1) + "s. Retrying Me.");
+    log("1110 with speech-level audio for " + Text::fixed(taskAge, 1) + "s. Retrying Me.");
     cancelWatchdog();
     apply(clock_.stop());
     if (onFastFailure) onFastFailure(description);
@@ -605,7 +600,7 @@ bool SpeechTranscriber::checkClash(double elapsed, float level) {
   const ClashDetector::Outcome outcome = ClashDetector::step(fastFailures_, elapsed, level);
   fastFailures_ = outcome.consecutiveFast;
   if (fastFailures_ == 0 || !reportsClash_ || !outcome.clash) return false;
-  log("clash: task ended in " + fixed(elapsed, 2) + "s rms=" + fixed(level, 4) +
+  log("clash: task ended in " + Text::fixed(elapsed, 2) + "s rms=" + Text::fixed(level, 4) +
       " fastFailures=" + std::to_string(fastFailures_));
   cancelWatchdog();
   apply(clock_.stop());
@@ -626,7 +621,7 @@ void SpeechTranscriber::reopenAfterError(int64_t generation) {
     return;
   }
   log("task " + std::to_string(generation) + " ended within " +
-      fixed(ClashDetector::fastTaskAge, 1) + "s again (" + std::to_string(quickEnds_) +
+      Text::fixed(ClashDetector::fastTaskAge, 1) + "s again (" + std::to_string(quickEnds_) +
       " in a row). Reopening on the next tick.");
   clock_.forget(generation);
   closeTask(generation, false);

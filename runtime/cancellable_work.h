@@ -28,6 +28,13 @@ class CancellableWork : public Cancellable {
     return cancelled_ ? nullptr : work_;
   }
 
+  // Takes the work out to run it once: nullptr once cancelled or taken. Its captures go when
+  // the caller lets go of it.
+  std::shared_ptr<std::function<void()>> takeWork() {
+    std::lock_guard lock(mutex_);
+    return cancelled_ ? nullptr : std::move(work_);
+  }
+
   bool isCancelled() {
     std::lock_guard lock(mutex_);
     return cancelled_;

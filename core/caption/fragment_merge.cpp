@@ -110,8 +110,8 @@ std::string unshownRemainder(std::string_view shown, std::string_view text) {
   const std::vector<std::string> s = Text::words(sh);
   const std::vector<std::string> r = Text::words(t);
 
-  if (r.size() <= s.size() && sameIgnoringCase(r, 0, s, 0, r.size())) return {};
-  if (r.size() >= s.size() && sameIgnoringCase(r, 0, s, 0, s.size())) {
+  if (beginsWith(s, r)) return {};
+  if (beginsWith(r, s)) {
     return dropLeadingWords(t, static_cast<int>(s.size()));
   }
   size_t common = 0;

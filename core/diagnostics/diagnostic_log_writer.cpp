@@ -1,11 +1,8 @@
 #include "core/diagnostics/diagnostic_log_writer.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
-#include <system_error>
 
 #include "core/diagnostics/diagnostic_paths.h"
 #include "core/diagnostics/diagnostic_retention.h"
@@ -20,15 +17,7 @@ DiagnosticLogWriter::DiagnosticLogWriter(const std::filesystem::path& directory,
   DurableFile::createFolders(directory);
   fileURL_ = directory / DiagnosticPaths::fileName(now, timeZone_);
   if (!DurableFile::exists(fileURL_)) DurableFile::createNew(fileURL_, "");
-  handle_ = ::open(fileURL_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (handle_ < 0 || ::lseek(handle_, 0, SEEK_END) < 0) {
-    const int error = errno;
-    if (handle_ >= 0) ::close(handle_);
-    throw FileError("The file \u201C" + fileURL_.filename().string() +
-                        "\u201D couldn't be opened: " + std::generic_category().message(error) +
-                        ".",
-                    error, fileURL_);
-  }
+  handle_ = DurableFile::openForAppend(fileURL_);
 }
 
 DiagnosticLogWriter::~DiagnosticLogWriter() {

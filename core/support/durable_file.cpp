@@ -105,6 +105,16 @@ void createNew(const std::filesystem::path& file, std::string_view contents) {
   syncFolder(folderOf(file));
 }
 
+int openForAppend(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 || ::lseek(fd, 0, SEEK_END) < 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    fail("The file " + quoted(file) + " couldn't be opened", error, file);
+  }
+  return fd;
+}
+
 int appendToDescriptor(int fd, std::string_view bytes, long long sizeBefore) {
   int error = writeAll(fd, bytes);
   if (error == 0) error = syncDescriptor(fd);

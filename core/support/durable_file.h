@@ -43,6 +43,9 @@ void createNew(const std::filesystem::path& file, std::string_view contents);
 // is cut back to its former length, so a line is never left half written.
 void append(const std::filesystem::path& file, std::string_view bytes);
 
+// Opens an existing file for appending; the caller closes the descriptor. Throws a FileError.
+int openForAppend(const std::filesystem::path& file);
+
 // Appends to an open descriptor whose file is `sizeBefore` bytes long, then syncs; returns 0 or
 // the errno of the failure (the file is cut back to `sizeBefore` on failure).
 int appendToDescriptor(int fd, std::string_view bytes, long long sizeBefore);

@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace quillory::Text {
@@ -203,6 +204,12 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return compareIgnoringCase(a, b) == 0;
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
 }
 
 }  // namespace quillory::Text

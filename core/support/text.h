@@ -59,4 +59,7 @@ std::string lowercased(std::string_view text);
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 int compareIgnoringCase(std::string_view a, std::string_view b);
 
+// The number with exactly `decimals` digits after the point ("%.*f"), for log lines.
+std::string fixed(double value, int decimals);
+
 }  // namespace quillory::Text

@@ -25,10 +25,6 @@ std::size_t headerBlockLength(const std::string& text) {
   return at;
 }
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 TranscriptLogWriter::TranscriptLogWriter(std::filesystem::path directory, TimeZone timeZone,
@@ -98,7 +94,7 @@ void TranscriptLogWriter::retractLast(Speaker speaker) {
   if (lastSpeaker_ != speaker || !lastURL_ || lastLine_.empty()) return;
   std::string text = DurableFile::read(*lastURL_);
   // Changed behind our back: the end of the file is not the line we wrote.
-  if (!endsWith(text, lastLine_)) return;
+  if (!text.ends_with(lastLine_)) return;
   text.resize(text.size() - lastLine_.size());
   DurableFile::replace(*lastURL_, text);
   lastLine_.clear();

@@ -6,38 +6,18 @@
 #include <QTimer>
 #include <cmath>
 #include <limits>
-#include <mutex>
+
+#include "runtime/cancellable_work.h"
 
 namespace quillory {
 
 namespace {
 
-// Work that runs at most once; cancelling lets go of it (and of what it holds) at once.
-class PendingWork final : public Cancellable {
- public:
-  explicit PendingWork(std::function<void()> work) : work_(std::move(work)) {}
-
-  void cancel() override {
-    std::function<void()> released;
-    std::lock_guard lock(mutex_);
-    released = std::move(work_);
-    work_ = nullptr;
-  }
-
-  void run() {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(mutex_);
-      work = std::move(work_);
-      work_ = nullptr;
-    }
-    if (work) work();
-  }
-
- private:
-  std::mutex mutex_;
-  std::function<void()> work_;
-};
+// Work runs at most once and what it holds goes right after.
+void runOnce(CancellableWork& pending) {
+  auto work = pending.takeWork();
+  if (work && *work) (*work)();
+}
 
 }  // namespace
 
@@ -50,11 +30,11 @@ void QtScheduler::post(std::function<void()> work) {
 }
 
 CancelHandle QtScheduler::after(double seconds, std::function<void()> work) {
-  auto pending = std::make_shared<PendingWork>(std::move(work));
+  auto pending = std::make_shared<CancellableWork>(std::move(work));
   if (!(seconds > 0)) {
     // Due now: queued behind work already posted, so posts and timers keep their order.
     QMetaObject::invokeMethod(
-        context_.get(), [pending] { pending->run(); }, Qt::QueuedConnection);
+        context_.get(), [pending] { runOnce(*pending); }, Qt::QueuedConnection);
     return pending;
   }
   if (std::isinf(seconds)) return pending;  // never due
@@ -71,7 +51,7 @@ CancelHandle QtScheduler::after(double seconds, std::function<void()> work) {
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, pending] {
       timer->deleteLater();
-      pending->run();
+      runOnce(*pending);
     });
     timer->start(interval);
   };

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/app_audio_capture.h"
 #include "runtime/manual_scheduler.h"
 
 namespace quillory {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/support/text.h"
 #include "runtime/manual_scheduler.h"
 #include "runtime/manual_serial_queue.h"
 #include "runtime/thread_serial_queue.h"
@@ -29,12 +29,6 @@ constexpr const char* tavroLabel = "tavro.speech.tavro";
 constexpr const char* meLabel = "tavro.speech.me";
 constexpr const char* tavroQueue = "tavro.speech.tavro.speech.tavro";
 constexpr uint32_t bufferFrames = 1600;
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 ScriptedRecognizer works(std::vector<ScriptedStep> steps = {}) {
   return ScriptedRecognizer{Make::recognizer, true, std::move(steps)};
@@ -63,7 +57,7 @@ class Harness {
     t.onFinal = [this](const std::string& text) { record("final " + text); };
     t.onRestart = [this] { record("restart"); };
     t.onUtteranceEnded = [this](double age, bool force) {
-      record("ended " + fixed(age, 2) + (force ? "" : " unforced"));
+      record("ended " + Text::fixed(age, 2) + (force ? "" : " unforced"));
     };
     t.onGaveUp = [this](const std::string& reason) { record("gaveUp " + reason); };
     t.onActive = [this](bool live) { record(std::string("active ") + (live ? "true" : "false")); };

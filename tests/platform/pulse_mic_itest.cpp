@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "capture/app_audio_capture.h"
 #include "capture/mic_capture.h"
 #include "platform/pulse/pulse_mic_input.h"
 #include "runtime/clock.h"

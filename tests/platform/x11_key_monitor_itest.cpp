@@ -14,6 +14,7 @@
 #include "capture/push_to_talk_monitor.h"
 #include "private_x_server.h"
 #include "runtime/manual_scheduler.h"
+#include "tests/platform/audio_test_support.h"
 
 namespace quillory {
 namespace {
@@ -47,14 +48,12 @@ class X11KeyMonitorTest : public ::testing::Test {
   // Runs the main thread's posted work until the condition holds or five seconds pass; the
   // events come from the real server through the tap's thread.
   bool pumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      scheduler.runPending();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    scheduler.runPending();
-    return condition();
+    return testing::eventually(
+        [&] {
+          scheduler.runPending();
+          return condition();
+        },
+        std::chrono::seconds(5));
   }
 
   Display* injector = nullptr;
