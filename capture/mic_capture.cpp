@@ -46,25 +46,30 @@ void MicCapture::tearDownInput() {
 
 void MicCapture::start() {
   if (updating_.exchange(true)) return;
+  // However start ends, later notices and starts are heard again.
+  struct UpdateDone {
+    std::atomic<bool>& updating;
+    ~UpdateDone() { updating = false; }
+  } done{updating_};
+  // Whatever fails from here on, nothing runs: the previous input is gone first, so isRunning
+  // must not keep claiming it.
+  try {
+    startInput();
+  } catch (...) {
+    isRunning_ = false;
+    throw;
+  }
+}
+
+void MicCapture::startInput() {
   tearDownInput();
   engine_ = makeInput_();
   resampler_.reset();
   loggedFirstBuffer_ = false;
   loggedConvertFailure_ = false;
 
-  // Whatever fails from here on, nothing runs: the previous input is already gone, so
-  // isRunning must not keep claiming it.
-  StreamSampleSpec format;
-  try {
-    format = engine_->inputFormat();
-  } catch (...) {
-    isRunning_ = false;
-    updating_ = false;
-    throw;
-  }
+  const StreamSampleSpec format = engine_->inputFormat();
   if (format.rate == 0 || format.channels == 0) {
-    isRunning_ = false;
-    updating_ = false;
     throw CaptureError("The microphone didn't report a usable audio format.");
   }
   engine_->installTap(tapBufferFrames, format, [this](const ServerAudio& audio) {
@@ -80,17 +85,10 @@ void MicCapture::start() {
     });
   });
   configObserved_ = true;
-  try {
-    engine_->start();
-  } catch (...) {
-    isRunning_ = false;
-    updating_ = false;
-    throw;
-  }
+  engine_->start();
   isRunning_ = engine_->isRunning();
   diagnostic(std::string("mic engine running=") + (isRunning_ ? "true" : "false") + " " +
              rateText(format.rate) + "Hz ch=" + std::to_string(format.channels));
-  updating_ = false;
 }
 
 void MicCapture::stop() {

@@ -44,6 +44,7 @@ class MicCapture {
   void handleTap(const PCMBufferPtr& buffer);
   void handleConfigurationChange();
   void tearDownInput();
+  void startInput();
   void diagnostic(const std::string& line) const;
 
   MicInputFactory makeInput_;

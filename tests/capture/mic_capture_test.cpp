@@ -15,6 +15,7 @@ struct FakeInputScript {
   StreamSampleSpec format{StreamSampleFormat::float32, 48000, 1};
   bool formatThrows = false;
   bool startThrows = false;
+  bool makeThrows = false;
   std::function<void()> duringStart;  // runs inside start(), while the capture is updating
   int made = 0;
   std::function<void(const ServerAudio&)> tap;
@@ -56,6 +57,7 @@ class MicCaptureTest : public ::testing::Test {
       : capture(
             [this] {
               ++script.made;
+              if (script.makeThrows) throw PlatformError("PulseAudio", 6, "Connection refused");
               return std::make_unique<FakeMicInput>(script);
             },
             clock, clock) {
@@ -162,6 +164,35 @@ TEST_F(MicCaptureTest, TargetFormatBuffersAreHandedOnThemselves) {
   ASSERT_EQ(buffers.size(), 1u);
   EXPECT_EQ(buffers[0]->frameLength(), 1600u);
   EXPECT_EQ(buffers[0]->floatChannel(0)[0], 0.25f);
+}
+
+TEST_F(MicCaptureTest, AStartThatFailsAnywhereLeavesTheNextStartAndNoticesWorking) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeInputScript&)> breakIt;
+  };
+  const std::vector<Case> cases = {
+      {"no input could be made", [](FakeInputScript& s) { s.makeThrows = true; }},
+      {"the format could not be read", [](FakeInputScript& s) { s.formatThrows = true; }},
+      {"the input did not start", [](FakeInputScript& s) { s.startThrows = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    script = FakeInputScript{};
+    capture.start();
+    ASSERT_TRUE(capture.isRunning());
+    c.breakIt(script);
+    EXPECT_ANY_THROW(capture.start());
+    EXPECT_FALSE(capture.isRunning());
+
+    script = FakeInputScript{};
+    capture.start();
+    EXPECT_TRUE(capture.isRunning());
+    const int before = notices;
+    script.notice();
+    clock.runPending();
+    EXPECT_EQ(notices, before + 1);
+  }
 }
 
 }  // namespace
