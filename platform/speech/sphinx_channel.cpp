@@ -311,9 +311,9 @@ void SphinxChannel::Core::finishTask(SphinxTaskImpl& task) {
                                              "The speech decoder could not finish an utterance."});
     return;
   }
-  const std::string text =
-      joinedText(task.committed,
-                 SphinxPartialText::closed(task.committed, task.shownOpen, decoder->hypothesis()));
+  // The task's final result replaces its live text outright, so the last segment's final
+  // pass is taken whole.
+  const std::string text = joinedText(task.committed, decoder->hypothesis());
   task.shownOpen.clear();
   if (text.empty()) {
     task.deliver(std::nullopt,
