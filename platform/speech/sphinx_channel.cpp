@@ -14,15 +14,15 @@
 
 #include "core/support/text.h"
 #include "platform/speech/sphinx_decoder.h"
+#include "platform/speech/sphinx_partial_text.h"
 #include "platform/speech/sphinx_pronunciation.h"
 
 namespace quillory {
 namespace {
 
-// A partial hypothesis is read after this much new audio (0.1 s). Between readings the
-// decoder's best path often flips between rival parses, and each flip the caption rules see
-// may commit a half line; reading every 20 ms instead showed words 0.05 s sooner (median)
-// but cost the transcript about four points of word error rate.
+// A partial hypothesis is read after this much new audio (0.1 s). Reading it every 20 ms
+// showed words barely sooner but took the backend's CPU from about 1x to 1.6x the bare
+// decoder's, as each reading traces the decoder's best path back.
 constexpr std::size_t kPartialEverySamples = 1600;
 
 std::string joinedText(const std::string& committed, const std::string& current) {
@@ -140,6 +140,7 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   const std::vector<std::string> contextualStrings;
   std::string committed;  // text of the segments already closed at a silence
   std::string lastDelivered;
+  std::vector<std::string> shownOpen;  // the open segment's words as last delivered
   bool speechSeen = false;
   bool started = false;
   bool over = false;  // finished, failed or cancelled: later audio is skipped
@@ -274,7 +275,10 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
                                  "The speech decoder could not finish an utterance."});
       return;
     }
-    task.committed = joinedText(task.committed, decoder->hypothesis());
+    task.committed = joinedText(
+        task.committed,
+        SphinxPartialText::closed(task.committed, task.shownOpen, decoder->hypothesis()));
+    task.shownOpen.clear();
     task.speechSeen = false;
     segmentEnded = true;
     if (!decoder->startUtterance()) {
@@ -287,8 +291,11 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
   }
   if (!segmentEnded && task.samplesSinceHypothesis < kPartialEverySamples) return;
   task.samplesSinceHypothesis = 0;
+  if (!segmentEnded) {
+    task.shownOpen = SphinxPartialText::revised(task.shownOpen, Text::words(decoder->hypothesis()));
+  }
   const std::string text =
-      segmentEnded ? task.committed : joinedText(task.committed, decoder->hypothesis());
+      segmentEnded ? task.committed : joinedText(task.committed, Text::joined(task.shownOpen, " "));
   if (text.empty() || text == task.lastDelivered) return;
   task.lastDelivered = text;
   task.deliver(SphinxResult{text, false}, std::nullopt);
@@ -304,7 +311,10 @@ void SphinxChannel::Core::finishTask(SphinxTaskImpl& task) {
                                              "The speech decoder could not finish an utterance."});
     return;
   }
+  // The task's final result replaces its live text outright, so the last segment's final
+  // pass is taken whole.
   const std::string text = joinedText(task.committed, decoder->hypothesis());
+  task.shownOpen.clear();
   if (text.empty()) {
     task.deliver(std::nullopt,
                  SphinxFailure{SphinxErrors::kNoSpeechDomain, SphinxErrors::kNoSpeechCode,
