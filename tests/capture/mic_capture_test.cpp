@@ -88,6 +88,7 @@ TEST_F(MicCaptureTest, FailedStartAfterARunningInputLeavesItNotRunning) {
     std::function<void(FakeInputScript&)> breakIt;
   };
   const std::vector<Case> cases = {
+      {"no input could be made", [](FakeInputScript& s) { s.makeThrows = true; }},
       {"no sound server", [](FakeInputScript& s) { s.formatThrows = true; }},
       {"unusable format", [](FakeInputScript& s) { s.format.rate = 0; }},
       {"input does not start", [](FakeInputScript& s) { s.startThrows = true; }},
@@ -100,10 +101,14 @@ TEST_F(MicCaptureTest, FailedStartAfterARunningInputLeavesItNotRunning) {
     c.breakIt(script);
     EXPECT_ANY_THROW(capture.start());
     EXPECT_FALSE(capture.isRunning());
-    // And the capture is not stuck: a working input starts again.
+    // And the capture is not stuck: a working input starts again and its notices arrive.
     script = FakeInputScript{};
     capture.start();
     EXPECT_TRUE(capture.isRunning());
+    const int before = notices;
+    script.notice();
+    clock.runPending();
+    EXPECT_EQ(notices, before + 1);
     capture.stop();
   }
 }
@@ -164,35 +169,6 @@ TEST_F(MicCaptureTest, TargetFormatBuffersAreHandedOnThemselves) {
   ASSERT_EQ(buffers.size(), 1u);
   EXPECT_EQ(buffers[0]->frameLength(), 1600u);
   EXPECT_EQ(buffers[0]->floatChannel(0)[0], 0.25f);
-}
-
-TEST_F(MicCaptureTest, AStartThatFailsAnywhereLeavesTheNextStartAndNoticesWorking) {
-  struct Case {
-    const char* name;
-    std::function<void(FakeInputScript&)> breakIt;
-  };
-  const std::vector<Case> cases = {
-      {"no input could be made", [](FakeInputScript& s) { s.makeThrows = true; }},
-      {"the format could not be read", [](FakeInputScript& s) { s.formatThrows = true; }},
-      {"the input did not start", [](FakeInputScript& s) { s.startThrows = true; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    script = FakeInputScript{};
-    capture.start();
-    ASSERT_TRUE(capture.isRunning());
-    c.breakIt(script);
-    EXPECT_ANY_THROW(capture.start());
-    EXPECT_FALSE(capture.isRunning());
-
-    script = FakeInputScript{};
-    capture.start();
-    EXPECT_TRUE(capture.isRunning());
-    const int before = notices;
-    script.notice();
-    clock.runPending();
-    EXPECT_EQ(notices, before + 1);
-  }
 }
 
 }  // namespace
