@@ -136,6 +136,13 @@ class SphinxTaskImpl : public SphinxChannel::Task,
     deliver_(result, failure);
   }
 
+  // A decoder failure ends the task: later audio is skipped.
+  void fail(int64_t code, std::string description) {
+    over = true;
+    deliver(std::nullopt,
+            SphinxFailure{SphinxErrors::kDecoderDomain, code, std::move(description)});
+  }
+
   // Decoding thread only.
   const std::vector<std::string> contextualStrings;
   std::string committed;  // text of the segments already closed at a silence
@@ -234,18 +241,13 @@ void SphinxChannel::Core::handle(Job& job) {
 
 void SphinxChannel::Core::beginTask(SphinxTaskImpl& task) {
   if (!decoder) {
-    task.over = true;
-    task.deliver(std::nullopt, SphinxFailure{SphinxErrors::kDecoderDomain, SphinxErrors::kNotLoaded,
-                                             loadFailure.value_or("speech decoder not loaded")});
+    task.fail(SphinxErrors::kNotLoaded, loadFailure.value_or("speech decoder not loaded"));
     return;
   }
   if (decoder->inUtterance()) decoder->endUtterance();
   addVocabulary(task.contextualStrings);
   if (!decoder->startUtterance()) {
-    task.over = true;
-    task.deliver(std::nullopt,
-                 SphinxFailure{SphinxErrors::kDecoderDomain, SphinxErrors::kStartFailed,
-                               "The speech decoder could not start an utterance."});
+    task.fail(SphinxErrors::kStartFailed, "The speech decoder could not start an utterance.");
     return;
   }
   task.started = true;
@@ -253,11 +255,8 @@ void SphinxChannel::Core::beginTask(SphinxTaskImpl& task) {
 
 void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t>& samples) {
   if (!decoder->process(samples.data(), samples.size())) {
-    task.over = true;
     decoder->endUtterance();
-    task.deliver(std::nullopt,
-                 SphinxFailure{SphinxErrors::kDecoderDomain, SphinxErrors::kDecodeFailed,
-                               "The speech decoder could not decode audio."});
+    task.fail(SphinxErrors::kDecodeFailed, "The speech decoder could not decode audio.");
     return;
   }
   task.samplesSinceHypothesis += samples.size();
@@ -269,10 +268,7 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
     // running hypothesis, and the search stays small however long the task runs. The task's
     // text stays cumulative across these segments.
     if (!decoder->endUtterance()) {
-      task.over = true;
-      task.deliver(std::nullopt,
-                   SphinxFailure{SphinxErrors::kDecoderDomain, SphinxErrors::kEndFailed,
-                                 "The speech decoder could not finish an utterance."});
+      task.fail(SphinxErrors::kEndFailed, "The speech decoder could not finish an utterance.");
       return;
     }
     task.committed = joinedText(
@@ -282,10 +278,7 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
     task.speechSeen = false;
     segmentEnded = true;
     if (!decoder->startUtterance()) {
-      task.over = true;
-      task.deliver(std::nullopt,
-                   SphinxFailure{SphinxErrors::kDecoderDomain, SphinxErrors::kStartFailed,
-                                 "The speech decoder could not start an utterance."});
+      task.fail(SphinxErrors::kStartFailed, "The speech decoder could not start an utterance.");
       return;
     }
   }
@@ -305,10 +298,8 @@ void SphinxChannel::Core::finishTask(SphinxTaskImpl& task) {
   task.over = true;
   if (current.get() == &task) current.reset();
   if (!task.started) return;
-  const bool ended = decoder->endUtterance();
-  if (!ended) {
-    task.deliver(std::nullopt, SphinxFailure{SphinxErrors::kDecoderDomain, SphinxErrors::kEndFailed,
-                                             "The speech decoder could not finish an utterance."});
+  if (!decoder->endUtterance()) {
+    task.fail(SphinxErrors::kEndFailed, "The speech decoder could not finish an utterance.");
     return;
   }
   // The task's final result replaces its live text outright, so the last segment's final
