@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "capture/pcm_buffer.h"
-#include "capture/pcm_resampler.h"
+#include "capture/audio/pcm_buffer.h"
+#include "capture/audio/pcm_resampler.h"
 #include "realtime_factor.h"
 
 namespace quillory {

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "capture/pcm_buffer.h"
-#include "capture/pcm_resampler.h"
-#include "capture/speech_transcriber.h"
+#include "capture/audio/pcm_buffer.h"
+#include "capture/audio/pcm_resampler.h"
+#include "capture/speech/speech_transcriber.h"
 #include "core/caption/caption_session.h"
 #include "core/transcript/transcript_log_writer.h"
 #include "platform/speech/sphinx_decoder.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "capture/app_audio_service.h"
+#include "capture/audio/app_audio_service.h"
 
 namespace quillory {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "capture/platform_error.h"
+#include "capture/audio/platform_error.h"
 
 namespace quillory::pulse {
 

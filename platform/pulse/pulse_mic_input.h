@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "capture/mic_input.h"
+#include "capture/audio/mic_input.h"
 
 namespace quillory {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/speech_recognizer.h"
+#include "capture/speech/speech_recognizer.h"
 #include "platform/speech/sphinx_model.h"
 
 namespace quillory {

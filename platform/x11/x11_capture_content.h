@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/capture_content.h"
+#include "capture/audio/capture_content.h"
 
 namespace quillory {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "capture/input_monitoring.h"
+#include "capture/push_to_talk/input_monitoring.h"
 
 namespace quillory {
 

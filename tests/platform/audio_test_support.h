@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/pcm_buffer.h"
+#include "capture/audio/pcm_buffer.h"
 
 namespace quillory::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/app_audio_capture.h"
+#include "capture/audio/app_audio_capture.h"
 #include "platform/pulse/pulse_app_audio_service.h"
 #include "platform/x11/x11_capture_content.h"
 #include "runtime/clock.h"

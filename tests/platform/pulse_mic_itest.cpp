@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "capture/mic_capture.h"
+#include "capture/audio/mic_capture.h"
 #include "platform/pulse/pulse_mic_input.h"
 #include "runtime/clock.h"
 #include "runtime/manual_scheduler.h"

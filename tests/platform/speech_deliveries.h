@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/speech_recognizer.h"
+#include "capture/speech/speech_recognizer.h"
 
 // What a recognition task delivered, collected from the backend's thread.
 namespace quillory::testing {

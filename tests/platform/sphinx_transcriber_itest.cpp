@@ -6,7 +6,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "capture/speech_transcriber.h"
+#include "capture/speech/speech_transcriber.h"
 #include "platform/speech/sphinx_recognizer_factory.h"
 #include "runtime/clock.h"
 #include "runtime/thread_serial_queue.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "capture/push_to_talk_monitor.h"
+#include "capture/push_to_talk/push_to_talk_monitor.h"
 #include "private_x_server.h"
 #include "runtime/manual_scheduler.h"
 #include "tests/platform/audio_test_support.h"

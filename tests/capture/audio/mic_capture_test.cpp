@@ -1,0 +1,175 @@
+#include "capture/audio/mic_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/manual_scheduler.h"
+
+namespace quillory {
+namespace {
+
+struct FakeInputScript {
+  StreamSampleSpec format{StreamSampleFormat::float32, 48000, 1};
+  bool formatThrows = false;
+  bool startThrows = false;
+  bool makeThrows = false;
+  std::function<void()> duringStart;  // runs inside start(), while the capture is updating
+  int made = 0;
+  std::function<void(const ServerAudio&)> tap;
+  std::function<void()> notice;
+};
+
+class FakeMicInput final : public MicInput {
+ public:
+  explicit FakeMicInput(FakeInputScript& script) : script_(script) {}
+  StreamSampleSpec inputFormat() override {
+    if (script_.formatThrows) throw PlatformError("PulseAudio", 6, "Couldn't connect.");
+    return script_.format;
+  }
+  void installTap(uint32_t, StreamSampleSpec,
+                  std::function<void(const ServerAudio&)> tap) override {
+    script_.tap = std::move(tap);
+  }
+  void removeTap() override { script_.tap = nullptr; }
+  void observeConfigurationChange(std::function<void()> notice) override {
+    script_.notice = std::move(notice);
+  }
+  void removeObserver() override { script_.notice = nullptr; }
+  void start() override {
+    if (script_.duringStart) script_.duringStart();
+    if (script_.startThrows) throw PlatformError("PulseAudio", 5, "No such entity.");
+    running_ = true;
+  }
+  bool isRunning() const override { return running_; }
+  void stop() override { running_ = false; }
+
+ private:
+  FakeInputScript& script_;
+  bool running_ = false;
+};
+
+class MicCaptureTest : public ::testing::Test {
+ protected:
+  MicCaptureTest()
+      : capture(
+            [this] {
+              ++script.made;
+              if (script.makeThrows) throw PlatformError("PulseAudio", 6, "Connection refused");
+              return std::make_unique<FakeMicInput>(script);
+            },
+            clock, clock) {
+    capture.onDiagnostic = [this](const std::string& line) { lines.push_back(line); };
+    capture.onConfigurationChange = [this] { ++notices; };
+  }
+
+  void deliver(const std::vector<float>& samples) {
+    script.tap(ServerAudio{script.format, samples.data(), samples.size() * sizeof(float)});
+  }
+
+  int linesStartingWith(const std::string& prefix) const {
+    int count = 0;
+    for (const auto& line : lines) count += line.rfind(prefix, 0) == 0;
+    return count;
+  }
+
+  FakeInputScript script;
+  ManualScheduler clock;
+  MicCapture capture;
+  std::vector<std::string> lines;
+  int notices = 0;
+};
+
+TEST_F(MicCaptureTest, FailedStartAfterARunningInputLeavesItNotRunning) {
+  struct Case {
+    std::string name;
+    std::function<void(FakeInputScript&)> breakIt;
+  };
+  const std::vector<Case> cases = {
+      {"no input could be made", [](FakeInputScript& s) { s.makeThrows = true; }},
+      {"no sound server", [](FakeInputScript& s) { s.formatThrows = true; }},
+      {"unusable format", [](FakeInputScript& s) { s.format.rate = 0; }},
+      {"input does not start", [](FakeInputScript& s) { s.startThrows = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    script = FakeInputScript{};
+    capture.start();
+    ASSERT_TRUE(capture.isRunning());
+    c.breakIt(script);
+    EXPECT_ANY_THROW(capture.start());
+    EXPECT_FALSE(capture.isRunning());
+    // And the capture is not stuck: a working input starts again and its notices arrive.
+    script = FakeInputScript{};
+    capture.start();
+    EXPECT_TRUE(capture.isRunning());
+    const int before = notices;
+    script.notice();
+    clock.runPending();
+    EXPECT_EQ(notices, before + 1);
+    capture.stop();
+  }
+}
+
+TEST_F(MicCaptureTest, UnusableFormatIsTheMicrophoneError) {
+  script.format.channels = 0;
+  try {
+    capture.start();
+    FAIL() << "no error";
+  } catch (const CaptureError& error) {
+    EXPECT_EQ(std::string(error.what()), "The microphone didn't report a usable audio format.");
+  }
+  EXPECT_FALSE(capture.isRunning());
+}
+
+TEST_F(MicCaptureTest, NoticesReachTheOwnerOnlyWhileNoStartOrStopRuns) {
+  script.duringStart = [this] {
+    script.notice();
+    capture.start();  // a second start while the first runs does nothing
+  };
+  capture.start();
+  clock.runPending();
+  EXPECT_EQ(notices, 0);
+  EXPECT_EQ(script.made, 2);  // the one made at creation and the one of this start
+  script.notice();
+  // The input's thread only posts it: the owner restarts the input from the main thread.
+  EXPECT_EQ(notices, 0);
+  clock.runPending();
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(lines.back(), "AVAudioEngineConfigurationChange. Restarting the input tap.");
+  EXPECT_EQ(lines.front(), "mic engine running=true 48000.0Hz ch=1");
+}
+
+TEST_F(MicCaptureTest, ConvertsMetersAndLogsTheFirstBufferOfEveryStart) {
+  std::vector<PCMBufferPtr> buffers;
+  std::vector<float> levels;
+  capture.onBuffer = [&](const PCMBufferPtr& buffer) { buffers.push_back(buffer); };
+  capture.onLevel = [&](float level) { levels.push_back(level); };
+  for (int round = 0; round < 2; ++round) {
+    capture.start();
+    deliver(std::vector<float>(4800, 0.5f));
+    deliver(std::vector<float>(4800, 0.5f));
+    capture.stop();
+  }
+  EXPECT_EQ(linesStartingWith("mic first buffer 48000.0Hz ch=1 rms=0.5000 frames=4800"), 2);
+  ASSERT_FALSE(buffers.empty());
+  for (const auto& buffer : buffers) EXPECT_EQ(buffer->format(), AudioFormat::target());
+  ASSERT_FALSE(levels.empty());
+  EXPECT_GT(levels.front(), 0.3f);
+}
+
+TEST_F(MicCaptureTest, TargetFormatBuffersAreHandedOnThemselves) {
+  script.format = StreamSampleSpec{StreamSampleFormat::float32, 16000, 1};
+  std::vector<PCMBufferPtr> buffers;
+  capture.onBuffer = [&](const PCMBufferPtr& buffer) { buffers.push_back(buffer); };
+  capture.start();
+  deliver(std::vector<float>(1600, 0.25f));
+  ASSERT_EQ(buffers.size(), 1u);
+  EXPECT_EQ(buffers[0]->frameLength(), 1600u);
+  EXPECT_EQ(buffers[0]->floatChannel(0)[0], 0.25f);
+}
+
+}  // namespace
+}  // namespace quillory
