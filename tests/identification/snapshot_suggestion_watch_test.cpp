@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "identification/tavro_detector.h"
-#include "tests/identification/identification_printers.h"
+#include "tests/identification/identification_test_support.h"
 
 namespace quillory {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/identification/identification_printers.h"
+#include "tests/identification/identification_test_support.h"
 
 namespace quillory {
 namespace {

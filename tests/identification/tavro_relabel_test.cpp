@@ -9,7 +9,7 @@
 #include "identification/detection_relabel.h"
 #include "identification/tavro_join_identity.h"
 #include "identification/unassigned_tavro_stretch.h"
-#include "tests/identification/identification_printers.h"
+#include "tests/identification/identification_test_support.h"
 
 namespace quillory {
 namespace {

@@ -7,8 +7,8 @@
 #include "identification/snapshot_suggestion_watch.h"
 #include "identification/tavro_detector.h"
 
-// Readable test failures for the identification values (found by googletest through argument
-// lookup).
+// Test profile ids, and readable test failures for the identification values (printers found by
+// googletest through argument lookup).
 namespace quillory {
 
 // Test profiles named by one letter: 'A' is "AAAAAAAA-AAAA-…", so the letters' order is the
