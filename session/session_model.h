@@ -152,8 +152,6 @@ class SessionModel final : public SessionOperations {
   void storePersistedFlag(std::string_view key, bool value);
 
   // Start and Stop (session_model_lifecycle.cpp).
-  void startAfterSpeechRequest(Done done);
-  void startAfterMicrophoneRequest(Done done);
   bool beginSession();
   void startMicrophone();
   void finishStart(const std::string& bundleID, Done done);

@@ -34,18 +34,16 @@ void SessionModel::start(Done done) {
     return finished(done);
   }
   state_.setIsBusy(true);
-  requestSpeech([resume = later(), bundleID = *bundleID, done = std::move(done)] {
-    resume([bundleID, done](SessionModel& model) {
-      if (!model.state_.speechGranted()) {
-        model.state_.setStatus(std::string(SessionStatus::speechRecognitionOff));
-        model.state_.setIsBusy(false);
-        return finished(done);
-      }
-      // Its answer does not stop the start: the microphone step reads micGranted.
-      model.requestMicrophone([resume = model.later(), bundleID, done] {
-        resume([bundleID, done](SessionModel& model) { model.finishStart(bundleID, done); });
-      });
-    });
+  // An answered permission continues at once; one the user is asked for continues once they
+  // answered (the requests run what follows only while the model exists).
+  requestSpeech([this, bundleID = *bundleID, done = std::move(done)] {
+    if (!state_.speechGranted()) {
+      state_.setStatus(std::string(SessionStatus::speechRecognitionOff));
+      state_.setIsBusy(false);
+      return finished(done);
+    }
+    // Its answer does not stop the start: the microphone step reads micGranted.
+    requestMicrophone([this, bundleID, done] { finishStart(bundleID, done); });
   });
 }
 

@@ -88,9 +88,8 @@ std::vector<std::filesystem::path> SessionHarness::transcripts() const {
 }
 
 std::vector<std::string> SessionHarness::transcriptLines() const {
-  const auto files = transcripts();
-  if (files.empty()) return {};
-  return fileLines(files.back());
+  if (const auto& last = model_->writer().lastURL()) return fileLines(*last);
+  return {};
 }
 
 std::vector<std::string> SessionHarness::transcriptBody() const {

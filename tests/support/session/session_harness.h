@@ -40,9 +40,10 @@ class SessionHarness {
   void startSession();
   void stopSession();
 
-  // The transcript files under the documents folder, oldest name first.
+  // The transcript files under the documents folder, by name.
   std::vector<std::filesystem::path> transcripts() const;
-  // The lines of the newest transcript, and those below its four header lines.
+  // The lines of the session's (or the last session's) transcript, and those below its four
+  // header lines.
   std::vector<std::string> transcriptLines() const;
   std::vector<std::string> transcriptBody() const;
   // This run's diagnostic log lines, without their timestamps.
