@@ -24,12 +24,12 @@ using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::eventually;
 
-QCoreApplication& application() {
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
   static int argc = 1;
-  static char name[] = "file_manager_revealer_itest";
+  static char name[] = "platform_integration_tests";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
+  new QCoreApplication(argc, argv);  // lives for the whole test run
 }
 
 // Answers the FileManager1 calls and records them as "<method> <uri>".
@@ -87,7 +87,7 @@ class FileManagerThread final : public QThread {
 class FileManagerRevealerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    ensureApplication();
     address = "unix:path=" + (dir / "bus").string();
     bus = std::make_unique<ChildProcess>(std::vector<std::string>{
         "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});
