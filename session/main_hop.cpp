@@ -23,28 +23,20 @@ void MainHop::hop(EventHandler run, bool sessionBound) {
   });
 }
 
+std::optional<MainHop::Delivery> MainHop::takeNext() {
+  std::lock_guard lock(mutex_);
+  if (pending_.empty()) return std::nullopt;
+  Delivery next = std::move(pending_.front());
+  pending_.pop_front();
+  return next;
+}
+
 void MainHop::deliverNext() {
-  Delivery next;
-  {
-    std::lock_guard lock(mutex_);
-    if (pending_.empty()) return;
-    next = std::move(pending_.front());
-    pending_.pop_front();
-  }
-  deliver(std::move(next));
+  if (auto next = takeNext()) deliver(std::move(*next));
 }
 
 void MainHop::drain() {
-  for (;;) {
-    Delivery next;
-    {
-      std::lock_guard lock(mutex_);
-      if (pending_.empty()) return;
-      next = std::move(pending_.front());
-      pending_.pop_front();
-    }
-    deliver(std::move(next));
-  }
+  while (auto next = takeNext()) deliver(std::move(*next));
 }
 
 void MainHop::deliver(Delivery delivery) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "capture/audio/platform_error.h"
@@ -62,6 +63,7 @@ class MainHop : public std::enable_shared_from_this<MainHop> {
   };
 
   void hop(EventHandler run, bool sessionBound);
+  std::optional<Delivery> takeNext();
   void deliverNext();
   void deliver(Delivery delivery);
 

@@ -17,14 +17,9 @@
 #include "session/main_hop.h"
 #include "session/services/running_apps.h"
 #include "session/session_settings.h"
+#include "core/support/text.h"
 
 namespace quillory {
-
-namespace {
-
-std::string flag(bool on) { return on ? "true" : "false"; }
-
-}  // namespace
 
 SessionModel::SessionModel(SessionServices services)
     : services_(std::move(services)),
@@ -122,10 +117,10 @@ void SessionModel::logStartupLines() {
   log("transcript directory " + AppFolder::url(services_.documents).string());
   log("push-to-talk key " + state_.pushToTalkKey().displayLabel() +
       ". The listen-only event tap is created when a session starts.");
-  log("permissions screen=" + flag(state_.screenGranted()) + " mic=" + flag(state_.micGranted()) +
-      " speech=" + flag(state_.speechGranted()) +
-      " inputMonitoring=" + flag(state_.inputMonitorGranted()));
-  log("addsPunctuation=" + flag(state_.betaAutoPunctuation()) + " betaBuild=" + flag(beta));
+  log("permissions screen=" + Text::flag(state_.screenGranted()) + " mic=" + Text::flag(state_.micGranted()) +
+      " speech=" + Text::flag(state_.speechGranted()) +
+      " inputMonitoring=" + Text::flag(state_.inputMonitorGranted()));
+  log("addsPunctuation=" + Text::flag(state_.betaAutoPunctuation()) + " betaBuild=" + Text::flag(beta));
 }
 
 // Assignments the windows make run the model's own handling.

@@ -17,6 +17,7 @@
 #include "session/capture_restart_state.h"
 #include "session/recognition_arrangement_state.h"
 #include "session/services/local_key_monitor.h"
+#include "session/services/permissions.h"
 #include "session/session_operations.h"
 #include "session/session_services.h"
 #include "session/session_state.h"
@@ -145,6 +146,10 @@ class SessionModel final : public SessionOperations {
   Date now() const;
   // A continuation for later on the main thread that does nothing once the model is gone.
   std::function<void(std::function<void(SessionModel&)>)> later();
+
+  // Running apps and permissions (session_model_apps.cpp).
+  void requestPermission(Permissions::Status status,
+                         const std::function<void(std::function<void()>)>& ask, Done done);
 
   // Settings (session_model_settings.cpp).
   void beginKeyRecording();

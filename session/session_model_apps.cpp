@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view notRunningSuffix = " (not running)";
 
-std::string flag(bool on) { return on ? "true" : "false"; }
-
 std::string withoutNotRunning(std::string name) {
   for (auto at = name.find(notRunningSuffix); at != std::string::npos;
        at = name.find(notRunningSuffix)) {
@@ -82,29 +80,37 @@ void SessionModel::requestScreenRecording() {
 }
 
 void SessionModel::requestMicrophone(Done done) {
-  auto finish = [done = std::move(done)](SessionModel& model) {
-    model.refreshPermissions();
-    if (done) done();
-  };
-  if (services_.permissions.microphone() != Permissions::Status::notDetermined) {
-    finish(*this);
-    return;
-  }
-  services_.permissions.requestMicrophone(
-      [resume = later(), finish = std::move(finish)] { resume(finish); });
+  requestPermission(
+      services_.permissions.microphone(),
+      [this](std::function<void()> answered) {
+        services_.permissions.requestMicrophone(std::move(answered));
+      },
+      std::move(done));
 }
 
 void SessionModel::requestSpeech(Done done) {
+  requestPermission(
+      services_.permissions.speechRecognition(),
+      [this](std::function<void()> answered) {
+        services_.permissions.requestSpeechRecognition(std::move(answered));
+      },
+      std::move(done));
+}
+
+// An undecided permission is asked for; either way the flags are read again (on the main
+// thread, once the user answered) before `done`.
+void SessionModel::requestPermission(Permissions::Status status,
+                                     const std::function<void(std::function<void()>)>& ask,
+                                     Done done) {
   auto finish = [done = std::move(done)](SessionModel& model) {
     model.refreshPermissions();
     if (done) done();
   };
-  if (services_.permissions.speechRecognition() != Permissions::Status::notDetermined) {
+  if (status != Permissions::Status::notDetermined) {
     finish(*this);
     return;
   }
-  services_.permissions.requestSpeechRecognition(
-      [resume = later(), finish = std::move(finish)] { resume(finish); });
+  ask([resume = later(), finish = std::move(finish)] { resume(finish); });
 }
 
 void SessionModel::requestInputMonitoringOnFirstLaunch() {
@@ -120,7 +126,7 @@ void SessionModel::requestInputMonitoringOnFirstLaunch() {
       requestInputMonitoringAccess(access, pushToTalkThreadName(std::this_thread::get_id()));
   refreshPermissions();
   log("first-launch input monitoring " + outcome +
-      " listenGranted=" + flag(state_.inputMonitorGranted()));
+      " listenGranted=" + Text::flag(state_.inputMonitorGranted()));
 }
 
 void SessionModel::openInputMonitoringSettings() {
@@ -128,7 +134,7 @@ void SessionModel::openInputMonitoringSettings() {
       services_.inputMonitoring, pushToTalkThreadName(std::this_thread::get_id()));
   refreshPermissions();
   log("input monitoring request " + outcome +
-      " listenGranted=" + flag(state_.inputMonitorGranted()));
+      " listenGranted=" + Text::flag(state_.inputMonitorGranted()));
   services_.settingsOpener.open(PrivacyPane::inputMonitoring);
 }
 

@@ -12,8 +12,6 @@ namespace quillory {
 
 namespace {
 
-std::string flag(bool on) { return on ? "true" : "false"; }
-
 void finished(const SessionOperations::Done& done) {
   if (done) done();
 }
@@ -105,7 +103,7 @@ void SessionModel::startMicrophone() {
     mic.start();
     // A first start can leave the engine stopped while it settles on a format.
     if (!mic.isRunning()) mic.start();
-    log("mic engine running=" + flag(mic.isRunning()));
+    log("mic engine running=" + Text::flag(mic.isRunning()));
   } catch (const std::exception& error) {
     state_.setMicCaptioningOff(true);
     log(std::string("mic capture failed: ") + error.what());
@@ -163,14 +161,14 @@ bool SessionModel::beginSession() {
   }
   applyLogEvents(captions_.sessionStarted(start), std::nullopt);
   log("session live app=" + state_.selectedBundleID().value_or("none") +
-      " screen=" + flag(state_.screenGranted() || state_.screenProven()) +
-      " mic=" + flag(state_.micGranted()) + " speech=" + flag(state_.speechGranted()));
+      " screen=" + Text::flag(state_.screenGranted() || state_.screenProven()) +
+      " mic=" + Text::flag(state_.micGranted()) + " speech=" + Text::flag(state_.speechGranted()));
   log("display names tavro=\"" + name + "\" me=\"" +
       SpeakerLabel::displayName(state_.userName(), "Me") + "\"");
   log("transcript file " + file.filename().string());
   updateVocabulary();
   log("custom words " + std::to_string(vocabulary().size()));
-  log("addsPunctuation=" + flag(state_.betaAutoPunctuation()));
+  log("addsPunctuation=" + Text::flag(state_.betaAutoPunctuation()));
   return true;
 }
 

@@ -5,14 +5,9 @@
 
 #include "capture/audio/mic_capturer.h"
 #include "session/session_model.h"
+#include "core/support/text.h"
 
 namespace quillory {
-
-namespace {
-
-std::string flag(bool on) { return on ? "true" : "false"; }
-
-}  // namespace
 
 void SessionModel::retry(Done done) {
   state_.setNeedsRetry(false);
@@ -41,7 +36,7 @@ void SessionModel::restartMicInputTap(const std::string& reason) {
   try {
     mic.start();
     if (!mic.isRunning()) mic.start();
-    log("mic input tap restarted. running=" + flag(mic.isRunning()));
+    log("mic input tap restarted. running=" + Text::flag(mic.isRunning()));
   } catch (const std::exception& error) {
     // Only logged: the status, mic captioning and the user's recognizer stay as they are.
     log(std::string("mic input tap restart failed: ") + error.what());

@@ -13,12 +13,6 @@
 
 namespace quillory {
 
-namespace {
-
-std::string flag(bool on) { return on ? "true" : "false"; }
-
-}  // namespace
-
 void SessionModel::setPushToTalkEnabled(bool on) {
   state_.setPushToTalkEnabled(on);
   services_.settings.setValue(SettingsKeys::pushToTalkEnabled, on);
@@ -80,7 +74,7 @@ void SessionModel::setAutoPunctuation(bool requested) {
   }
   services_.tavroSpeech->setAddsPunctuation(value);
   services_.micSpeech->setAddsPunctuation(value);
-  log("addsPunctuation=" + flag(value));
+  log("addsPunctuation=" + Text::flag(value));
 }
 
 void SessionModel::setTranscriptFontSize(double size) {

@@ -106,21 +106,27 @@ class FileManagerRevealerTest : public ::testing::Test {
     ASSERT_TRUE(manager->ready.load());
   }
 
+  // A revealer on the test's bus (or another address) whose fallback openings are recorded.
+  std::unique_ptr<FileManagerRevealer> makeRevealer(const std::string& on) {
+    auto revealer = std::make_unique<FileManagerRevealer>(on);
+    revealer->openWithoutFileManager = [this](const std::filesystem::path& folder) {
+      fallbacks.push_back(folder.string());
+    };
+    return revealer;
+  }
+
   testing::TempDir dir;
   std::string address;
   std::unique_ptr<ChildProcess> bus;
   std::unique_ptr<FileManagerThread> manager;
+  std::vector<std::string> fallbacks;
 };
 
 TEST_F(FileManagerRevealerTest, AskTheFileManagerToSelectAFileOrOpenAFolder) {
   startFileManager();
-  FileManagerRevealer revealer(address);
-  std::vector<std::string> fallbacks;
-  revealer.openWithoutFileManager = [&](const std::filesystem::path& folder) {
-    fallbacks.push_back(folder.string());
-  };
-  revealer.revealFile("/tmp/Quillory/Transcripts/2025-06/a b.log");
-  revealer.openFolder("/tmp/Quillory/Transcripts");
+  auto revealer = makeRevealer(address);
+  revealer->revealFile("/tmp/Quillory/Transcripts/2025-06/a b.log");
+  revealer->openFolder("/tmp/Quillory/Transcripts");
   ASSERT_TRUE(eventually([&] { return manager->fake.load()->recorded().size() == 2; }, 5s));
   EXPECT_EQ(manager->fake.load()->recorded(),
             (std::vector<std::string>{"ShowItems file:///tmp/Quillory/Transcripts/2025-06/a%20b.log",
@@ -129,23 +135,15 @@ TEST_F(FileManagerRevealerTest, AskTheFileManagerToSelectAFileOrOpenAFolder) {
 }
 
 TEST_F(FileManagerRevealerTest, WithoutAFileManagerTheFolderOpensInstead) {
-  FileManagerRevealer revealer(address);
-  std::vector<std::string> fallbacks;
-  revealer.openWithoutFileManager = [&](const std::filesystem::path& folder) {
-    fallbacks.push_back(folder.string());
-  };
-  revealer.revealFile("/tmp/Quillory/a.log");
-  revealer.openFolder("/tmp/Quillory");
+  auto revealer = makeRevealer(address);
+  revealer->revealFile("/tmp/Quillory/a.log");
+  revealer->openFolder("/tmp/Quillory");
   EXPECT_EQ(fallbacks, (std::vector<std::string>{"/tmp/Quillory", "/tmp/Quillory"}));
 }
 
 TEST_F(FileManagerRevealerTest, WithoutABusTheFolderOpensInstead) {
-  FileManagerRevealer revealer("unix:path=" + (dir / "no-bus").string());
-  std::vector<std::string> fallbacks;
-  revealer.openWithoutFileManager = [&](const std::filesystem::path& folder) {
-    fallbacks.push_back(folder.string());
-  };
-  revealer.openFolder("/tmp/Quillory");
+  auto revealer = makeRevealer("unix:path=" + (dir / "no-bus").string());
+  revealer->openFolder("/tmp/Quillory");
   EXPECT_EQ(fallbacks, (std::vector<std::string>{"/tmp/Quillory"}));
 }
 

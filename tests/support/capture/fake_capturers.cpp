@@ -1,18 +1,11 @@
 #include "tests/support/capture/fake_capturers.h"
 
-#include <cstdio>
+#include "core/support/text.h"
+#include "tests/support/short_number.h"
 
 namespace quillory::testing {
 
 namespace {
-
-std::string flag(bool on) { return on ? "true" : "false"; }
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
 
 void throwNext(std::deque<std::exception_ptr>& failures) {
   if (failures.empty()) return;
@@ -63,14 +56,14 @@ void FakeTranscriber::start() { record("start"); }
 void FakeTranscriber::stop() { record("stop"); }
 void FakeTranscriber::pause() { record("pause"); }
 void FakeTranscriber::bufferOnly() { record("bufferOnly"); }
-void FakeTranscriber::setForcesServer(bool forces) { record("setForcesServer " + flag(forces)); }
+void FakeTranscriber::setForcesServer(bool forces) { record("setForcesServer " + Text::flag(forces)); }
 void FakeTranscriber::setReportsClash(bool reports) {
-  record("setReportsClash " + flag(reports));
+  record("setReportsClash " + Text::flag(reports));
 }
-void FakeTranscriber::setHoldLineOpen(bool hold) { record("setHoldLineOpen " + flag(hold)); }
+void FakeTranscriber::setHoldLineOpen(bool hold) { record("setHoldLineOpen " + Text::flag(hold)); }
 void FakeTranscriber::setPrerollSeconds(double seconds) {
   prerollSeconds = seconds;
-  record("setPrerollSeconds " + number(seconds));
+  record("setPrerollSeconds " + shortNumber(seconds));
 }
 void FakeTranscriber::setContextualStrings(std::vector<std::string> strings) {
   contextualStrings = std::move(strings);
@@ -78,16 +71,16 @@ void FakeTranscriber::setContextualStrings(std::vector<std::string> strings) {
 }
 void FakeTranscriber::setIsSecondEngine(bool second) {
   isSecondEngine = second;
-  record("setIsSecondEngine " + flag(second));
+  record("setIsSecondEngine " + Text::flag(second));
 }
 void FakeTranscriber::setReopensAfterFinal(bool reopens) {
   reopensAfterFinal = reopens;
-  record("setReopensAfterFinal " + flag(reopens));
+  record("setReopensAfterFinal " + Text::flag(reopens));
 }
 void FakeTranscriber::endAudio() { record("endAudio"); }
 void FakeTranscriber::setAddsPunctuation(bool adds) {
   addsPunctuation = adds;
-  record("setAddsPunctuation " + flag(adds));
+  record("setAddsPunctuation " + Text::flag(adds));
 }
 
 int countCalls(const CallLog& log, const std::string& prefix) {

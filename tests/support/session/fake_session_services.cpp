@@ -4,27 +4,25 @@ namespace quillory::testing {
 
 void FakePermissions::requestMicrophone(std::function<void()> answered) {
   requests.push_back("microphone");
-  auto give = [this, answered = std::move(answered)] {
+  give([this, answered = std::move(answered)] {
     mic = micAnswer;
     answered();
-  };
-  if (holdAnswers) {
-    held_.push_back(std::move(give));
-  } else {
-    give();
-  }
+  });
 }
 
 void FakePermissions::requestSpeechRecognition(std::function<void()> answered) {
   requests.push_back("speech");
-  auto give = [this, answered = std::move(answered)] {
+  give([this, answered = std::move(answered)] {
     speech = speechAnswer;
     answered();
-  };
+  });
+}
+
+void FakePermissions::give(std::function<void()> answer) {
   if (holdAnswers) {
-    held_.push_back(std::move(give));
+    held_.push_back(std::move(answer));
   } else {
-    give();
+    answer();
   }
 }
 

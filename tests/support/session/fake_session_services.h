@@ -38,6 +38,7 @@ class FakePermissions final : public Permissions {
   void answer();
 
  private:
+  void give(std::function<void()> answer);
   std::vector<std::function<void()>> held_;
 };
 
