@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "report/bug_report_log.h"
@@ -15,6 +16,11 @@ struct ReplyCase {
   std::string body;
   std::optional<std::string> id;
 };
+
+// Rows are named by their name alone in test output.
+void PrintTo(const ReplyCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class BugReplyCheck : public ::testing::TestWithParam<ReplyCase> {};
 

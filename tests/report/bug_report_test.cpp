@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,11 @@ struct ValidationCase {
   std::string whatHappened;
   std::optional<std::string> message;
 };
+
+// Rows are named by their name alone in test output.
+void PrintTo(const ValidationCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class BugReportValidation : public ::testing::TestWithParam<ValidationCase> {};
 

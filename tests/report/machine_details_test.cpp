@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "report/input_device_source.h"
@@ -35,6 +36,11 @@ struct FirmwareCase {
   std::optional<std::string> deviceTree;
   std::string model;
 };
+
+// Rows are named by their name alone in test output.
+void PrintTo(const FirmwareCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class MachineModel : public ::testing::TestWithParam<FirmwareCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ struct KindCase {
   std::string bytes;
   std::optional<ScreenshotKind> kind;
 };
+
+// Rows are named by their name alone in test output.
+void PrintTo(const KindCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class ScreenshotKindOf : public ::testing::TestWithParam<KindCase> {};
 
@@ -96,6 +102,11 @@ struct DownscaleCase {
   int limit;
   PixelSize to;
 };
+
+// Rows are named by their name alone in test output.
+void PrintTo(const DownscaleCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class ScreenshotDownscale : public ::testing::TestWithParam<DownscaleCase> {};
 
