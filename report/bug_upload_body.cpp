@@ -1,5 +1,7 @@
 #include "report/bug_upload_body.h"
 
+#include <initializer_list>
+
 #include "core/support/uuid.h"
 #include "report/screenshot_check.h"
 
@@ -9,20 +11,16 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
-void appendBoundaryLine(std::string_view boundary, std::string& body) {
+// One part: the boundary line, the header lines, an empty line, the bytes and CRLF.
+void appendPart(std::string_view boundary, std::initializer_list<std::string_view> headers,
+                std::string_view bytes, std::string& body) {
   body += "--";
   body += boundary;
   body += crlf;
-}
-
-void appendFilePart(std::string_view boundary, std::string_view disposition, std::string_view type,
-                    std::string_view bytes, std::string& body) {
-  appendBoundaryLine(boundary, body);
-  body += disposition;
-  body += crlf;
-  body += "Content-Type: ";
-  body += type;
-  body += crlf;
+  for (std::string_view header : headers) {
+    body += header;
+    body += crlf;
+  }
   body += crlf;
   body += bytes;
   body += crlf;
@@ -40,14 +38,9 @@ std::string contentType(std::string_view boundary) {
 
 void appendField(std::string_view name, std::string_view value, std::string_view boundary,
                  std::string& body) {
-  appendBoundaryLine(boundary, body);
-  body += "Content-Disposition: form-data; name=\"";
-  body += name;
-  body += "\"";
-  body += crlf;
-  body += crlf;
-  body += value;
-  body += crlf;
+  const std::string disposition =
+      "Content-Disposition: form-data; name=\"" + std::string(name) + "\"";
+  appendPart(boundary, {disposition}, value, body);
 }
 
 std::string body(std::string_view boundary, std::string_view archive, const BugReport& report,
@@ -69,15 +62,17 @@ std::string body(std::string_view boundary, std::string_view archive, const BugR
       {"report", report.reportText()},
   };
   for (const auto& [name, value] : fields) appendField(name, value, boundary, out);
-  appendFilePart(boundary,
-                 R"(Content-Disposition: form-data; name="archive"; filename="report.zip")",
-                 "application/zip", archive, out);
+  appendPart(boundary,
+             {R"(Content-Disposition: form-data; name="archive"; filename="report.zip")",
+              "Content-Type: application/zip"},
+             archive, out);
   for (const auto& image : screenshots) {
     const ScreenshotKind kind = ScreenshotCheck::kind(image).value_or(ScreenshotKind::png);
     const std::string disposition =
         R"(Content-Disposition: form-data; name="image"; filename="screenshot.)" +
         std::string(ScreenshotKinds::fileExtension(kind)) + "\"";
-    appendFilePart(boundary, disposition, ScreenshotKinds::mimeType(kind), image, out);
+    const std::string type = "Content-Type: " + std::string(ScreenshotKinds::mimeType(kind));
+    appendPart(boundary, {disposition, type}, image, out);
   }
   out += "--";
   out += boundary;
