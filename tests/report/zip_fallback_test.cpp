@@ -228,5 +228,21 @@ TEST_F(DesktopFolderTest, NamedFileIsNoDesktop) {
   EXPECT_EQ(userDesktopFolder(), std::nullopt);
 }
 
+TEST_F(DesktopFolderTest, TheFallbackSavesOnTheUsersDesktop) {
+  fs::create_directories(home / "Desktop");
+  desktopSetting("$HOME/Desktop");
+  ScriptedSaveDialog dialog;
+  ManualScheduler clock{dateFromSeconds(now)};
+  std::vector<fs::path> revealed;
+  ZipFallback fallback(
+      userDesktopFolder, dialog, [&](const fs::path& file) { revealed.push_back(file); }, clock,
+      support);
+  const auto outcome = fallback.save(archive);
+  EXPECT_EQ(outcome.savedFile, home / "Desktop" / "Quillory Bug Report.zip");
+  EXPECT_EQ(readFile(home / "Desktop" / "Quillory Bug Report.zip"), archive);
+  EXPECT_EQ(revealed, std::vector<fs::path>{home / "Desktop" / "Quillory Bug Report.zip"});
+  EXPECT_TRUE(dialog.requests.empty());
+}
+
 }  // namespace
 }  // namespace quillory
