@@ -32,6 +32,12 @@ class PulseInputDevice : public ::testing::Test {
   std::string defaultSource_;
 };
 
+// PipeWire's session manager takes a moment to make a new default its own.
+bool becomes(PulseInputDeviceSource& source, const std::string& name) {
+  return testing::eventually([&] { return source.defaultInputDeviceName() == name; },
+                             std::chrono::seconds(10));
+}
+
 TEST_F(PulseInputDevice, NamesTheDefaultSourceByItsDescription) {
   ASSERT_EQ(defaultSource_, "quillory_mic");
   PulseInputDeviceSource source;
@@ -39,9 +45,11 @@ TEST_F(PulseInputDevice, NamesTheDefaultSourceByItsDescription) {
 }
 
 TEST_F(PulseInputDevice, FollowsAChangeOfTheDefault) {
-  ASSERT_TRUE(testing::run("pactl set-default-source quillory_out.monitor"));
   PulseInputDeviceSource source;
-  EXPECT_EQ(source.defaultInputDeviceName(), "Monitor of QuilloryOut");
+  ASSERT_TRUE(testing::run("pactl set-default-source quillory_out.monitor"));
+  EXPECT_TRUE(becomes(source, "Monitor of QuilloryOut"));
+  ASSERT_TRUE(testing::run("pactl set-default-source quillory_mic"));
+  EXPECT_TRUE(becomes(source, "QuilloryMic"));
 }
 
 TEST_F(PulseInputDevice, NoServerMeansNoDeviceAndAnAnswerInTime) {
