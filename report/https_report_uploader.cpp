@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
@@ -18,9 +17,10 @@ namespace quillory {
 
 namespace {
 
-// Qt reports an HTTP error status as a content (2xx codes) or server (4xx codes) error; those
-// replies still are answers whose status and body the reply check reads. Every other error is
-// the transport failing.
+// Qt turns an HTTP error status into an error of its content group (ContentAccessDenied to
+// UnknownContentError) or its server group (InternalServerError to UnknownServerError); such a
+// reply is still an answer whose status and body the reply check reads. Every other error is
+// the transport failing (TLS, time-out, refused, an unsafe redirect).
 bool isHttpAnswer(const QNetworkReply& reply) {
   if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
   const int error = reply.error();
