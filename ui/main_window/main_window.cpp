@@ -197,8 +197,8 @@ void MainWindow::firstShown() {
   operations.refreshApps();
   operations.refreshPermissions();
   operations.requestInputMonitoringOnFirstLaunch();
-  services_.termination.setTerminationModel(
-      std::make_shared<SessionQuitAdapter>(state, operations));
+  quitSession_ = std::make_shared<SessionQuitAdapter>(state, operations);
+  services_.termination.setTerminationModel(quitSession_);
   if (!state.setupClosedThisLaunch() && !operations.didFinishSetupGuide()) {
     state.setSetupGuidePresented(true);
   }

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace quillory {
 
 class AppTermination;
+class QuitSession;
 class Clock;
 class KeyValueStore;
 class Scheduler;
@@ -91,6 +92,8 @@ class MainWindow : public QMainWindow {
   void updateChrome();
 
   Services services_;
+  // The quit path holds the session weakly; this is the one strong reference.
+  std::shared_ptr<QuitSession> quitSession_;
   std::unique_ptr<WindowChrome> chrome_;
   QWidget* container_ = nullptr;
   QVBoxLayout* contentLayout_ = nullptr;
