@@ -6,7 +6,7 @@
 
 #include "platform/update/update_feed.h"
 #include "tests/platform/loopback_https_server.h"
-#include "tests/platform/qt_test_loop.h"
+#include "tests/support/qt/qt_test_loop.h"
 
 namespace quillory {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/thread_serial_queue.h"
-#include "tests/platform/qt_test_loop.h"
+#include "tests/support/qt/qt_test_loop.h"
 
 namespace quillory {
 namespace {

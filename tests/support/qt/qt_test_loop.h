@@ -4,7 +4,7 @@
 
 namespace quillory {
 
-// The QCoreApplication of the platform tests, made on first use and kept for the whole run.
+// The QCoreApplication of tests that need no windows, made on first use and kept for the run.
 void ensureCoreApplication();
 // Runs the event loop until `done` holds, at most `milliseconds` of real time.
 bool runUntil(const std::function<bool()>& done, int milliseconds = 5000);

@@ -1,4 +1,4 @@
-#include "tests/platform/qt_test_loop.h"
+#include "tests/support/qt/qt_test_loop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,12 +9,13 @@ namespace quillory {
 void ensureCoreApplication() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;
-  static char name[] = "platform_tests";
+  static char name[] = "quillory_tests";
   static char* argv[] = {name, nullptr};
   new QCoreApplication(argc, argv);  // lives for the whole test run
 }
 
 bool runUntil(const std::function<bool()>& done, int milliseconds) {
+  if (done()) return true;
   QEventLoop loop;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
