@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/platform/audio_test_support.h"
+#include "tests/support/qt/qt_test_loop.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -23,14 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::eventually;
-
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "platform_integration_tests";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // lives for the whole test run
-}
 
 // Answers the FileManager1 calls and records them as "<method> <uri>".
 class FakeFileManager final : public QDBusVirtualObject {
@@ -87,7 +79,7 @@ class FileManagerThread final : public QThread {
 class FileManagerRevealerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureApplication();
+    ensureCoreApplication();
     address = "unix:path=" + (dir / "bus").string();
     bus = std::make_unique<ChildProcess>(std::vector<std::string>{
         "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});

@@ -5,8 +5,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +32,7 @@
 #include "runtime/thread_serial_queue.h"
 #include "session/session_model.h"
 #include "tests/platform/audio_test_support.h"
+#include "tests/support/qt/qt_test_loop.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -64,27 +63,14 @@ bool anyLineEndsWith(const std::vector<std::string>& lines, const std::string& e
                      [&](const std::string& line) { return line.ends_with(end); });
 }
 
-// Runs the Qt event loop (the session's main thread) until `done` holds or the time is up.
+// The session's main thread is the Qt event loop: run it until `done` holds.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QCoreApplication::sendPostedEvents();
-    usleep(10'000);
-  }
-  return true;
+  return quillory::runUntil(done, static_cast<int>(timeout.count()));
 }
 
 class SessionEndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "platform_integration_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);  // lives for the whole test run
-  }
+  static void SetUpTestSuite() { ensureCoreApplication(); }
 
   void SetUp() override {
     if (!std::getenv("PULSE_SERVER") || !std::getenv("DISPLAY")) {
