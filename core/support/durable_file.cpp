@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -151,6 +152,42 @@ std::string read(const std::filesystem::path& file) {
     text.append(buffer, static_cast<size_t>(n));
   }
   return text;
+}
+
+std::string readRegular(const std::filesystem::path& file, size_t maxBytes) {
+  const std::string what = "The file " + quoted(file) + " couldn't be read";
+  struct stat info;
+  if (::lstat(file.c_str(), &info) != 0) fail(what, errno, file);
+  const auto notRegular = [&] {
+    throw FileError(what + ": it is not a regular file.", EINVAL, file);
+  };
+  if (!S_ISREG(info.st_mode)) notRegular();
+  // The entry may have changed since lstat: open without following or blocking, then check the
+  // opened file itself.
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (in.fd < 0) fail(what, errno, file);
+  if (::fstat(in.fd, &info) != 0) fail(what, errno, file);
+  if (!S_ISREG(info.st_mode)) notRegular();
+  const auto tooLarge = [&] {
+    throw FileError(what + ": it is larger than " + std::to_string(maxBytes) + " bytes.", EFBIG,
+                    file);
+  };
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) tooLarge();
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(what, errno, file);
+    }
+    if (n == 0) break;
+    // It may grow while it is read.
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes) tooLarge();
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
 }
 
 void replace(const std::filesystem::path& file, std::string_view contents) {

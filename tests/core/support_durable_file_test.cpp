@@ -1,11 +1,9 @@
 #include "core/support/durable_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
-
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -13,25 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files may grow to `bytes` only while this lives; a write across the limit stops part way.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST(DurableFile, AppendThatStopsPartWayLeavesNoHalfLine) {
   testing::TempDir dir;
@@ -79,6 +59,31 @@ TEST(DurableFile, CreateNewRefusesAnExistingFile) {
     EXPECT_EQ(error.code(), FileError::fileWriteUnknown);
   }
   EXPECT_EQ(testing::readFile(dir / "t.log"), "mine");
+}
+
+// Anything but a regular file within the cap is refused at once: a FIFO would block the reader
+// until a writer came, a link could lead anywhere.
+TEST(DurableFile, ReadRegularTakesOnlyRegularFilesWithinTheCap) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "small", "12345");
+  testing::writeFile(dir / "large", "123456");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "small", dir / "link");
+  struct Case {
+    const char* name;
+    bool readable;
+  };
+  const std::vector<Case> cases = {{"small", true}, {"large", false}, {"fifo", false},
+                                   {"folder", false}, {"link", false}, {"missing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.readable) {
+      EXPECT_EQ(DurableFile::readRegular(dir / c.name, 5), "12345");
+    } else {
+      EXPECT_THROW(DurableFile::readRegular(dir / c.name, 5), FileError);
+    }
+  }
 }
 
 }  // namespace
