@@ -28,14 +28,27 @@ constexpr size_t regionalSize =
     regionSide * regionSide * regionLevels * regionLevels * regionLevels;
 constexpr size_t gradientSize = gradientCellSide * gradientCellSide * orientations;
 
+// What a character is, across its poses, lies mostly in its colours: the weights favour the
+// whole-picture histogram, and the blocks that follow where things are get little say, since
+// a pose change moves everything (bench/README.md has the figures behind each weight).
 constexpr std::array<FeaturePrintBlock, 4> layoutOfBlocks = {{
-    {"layout", 0, layoutSize, 1.0f},
+    {"layout", 0, layoutSize, 0.05f},
     {"colour", layoutSize, globalSize, 1.0f},
-    {"regional colour", layoutSize + globalSize, regionalSize, 1.0f},
-    {"gradients", layoutSize + globalSize + regionalSize, gradientSize, 1.0f},
+    {"regional colour", layoutSize + globalSize, regionalSize, 0.15f},
+    {"gradients", layoutSize + globalSize + regionalSize, gradientSize, 0.1f},
 }};
 constexpr size_t printSize = layoutSize + globalSize + regionalSize + gradientSize;
-constexpr float scale = 1.0f;
+// Puts the calibration's bands where the detector's thresholds expect them.
+constexpr float scale = 1.3f;
+
+// No colour counts for more than this share of the whole picture, so the large flat areas
+// (walls, bars, the chat strip), whose share swings with every pose and window size, weigh no
+// more than the character's own colours.
+constexpr float colourShareCap = 0.015f;
+constexpr float regionalShareCap = 0.1f;
+// Cells count less away from the middle, where the character usually stands: a corner cell
+// weighs 1 - centreWeighting of a middle one.
+constexpr float centreWeighting = 0.9f;
 
 struct Rgb {
   float r = 0, g = 0, b = 0;
@@ -117,13 +130,14 @@ void addSoft(std::span<float> histogram, int levels, const Rgb& colour, float am
   }
 }
 
-// Histograms compare best as square roots of their shares (the Hellinger distance), which
-// also gives them unit length.
-void rootShares(std::span<float> histogram) {
+// Histograms compare best as square roots of their shares (the Hellinger distance); shares
+// above the cap are cut to it first, then the whole is brought back to unit length.
+void rootShares(std::span<float> histogram, float cap) {
   double sum = 0;
   for (float v : histogram) sum += v;
   if (sum <= 0) return;
-  for (float& v : histogram) v = float(std::sqrt(double(v) / sum));
+  for (float& v : histogram) v = float(std::sqrt(std::min(double(v) / sum, double(cap))));
+  normalize(histogram);
 }
 
 void layoutBlock(const std::array<Rgb, grid * grid>& colours, std::span<float> out) {
@@ -147,8 +161,15 @@ void layoutBlock(const std::array<Rgb, grid * grid>& colours, std::span<float> o
 }
 
 void globalColourBlock(const std::array<Rgb, grid * grid>& colours, std::span<float> out) {
-  for (const Rgb& c : colours) addSoft(out, globalLevels, c, 1.0f);
-  rootShares(out);
+  for (int y = 0; y < grid; ++y) {
+    for (int x = 0; x < grid; ++x) {
+      const float dx = (float(x) + 0.5f) / float(grid) * 2 - 1;
+      const float dy = (float(y) + 0.5f) / float(grid) * 2 - 1;
+      const float weight = 1.0f - centreWeighting * (dx * dx + dy * dy) / 2;
+      addSoft(out, globalLevels, colours[size_t(y * grid + x)], weight);
+    }
+  }
+  rootShares(out, colourShareCap);
 }
 
 void regionalColourBlock(const std::array<Rgb, grid * grid>& colours, std::span<float> out) {
@@ -163,7 +184,7 @@ void regionalColourBlock(const std::array<Rgb, grid * grid>& colours, std::span<
   const float share = float(1.0 / std::sqrt(double(regionSide * regionSide)));
   for (int region = 0; region < regionSide * regionSide; ++region) {
     auto histogram = out.subspan(size_t(region) * binsPerRegion, binsPerRegion);
-    rootShares(histogram);
+    rootShares(histogram, regionalShareCap);
     for (float& v : histogram) v *= share;
   }
 }

@@ -24,7 +24,7 @@ namespace {
 
 constexpr auto callTimeout = std::chrono::milliseconds(2000);
 // How long a window's owner gets to repaint it after its first redirect.
-constexpr auto freshRedirectSettle = std::chrono::milliseconds(100);
+constexpr auto freshRedirectSettle = std::chrono::milliseconds(150);
 
 // Window levels in the capture framework's terms. Docks, notifications, menus and other
 // override-redirect windows lie outside the layers a main window may have.
