@@ -9,7 +9,7 @@
 namespace quillory {
 
 // Image files in and out, so that identification needs no image library of its own.
-// Implemented with Qt in platform/qt. Safe to call from any one thread at a time.
+// Implemented with Qt in platform/qt. Calls may come from any thread.
 class ImageCodec {
  public:
   virtual ~ImageCodec() = default;

@@ -12,13 +12,15 @@ std::string SnapshotPrints::key(const Uuid& profile, const std::string& name) {
 }
 
 void SnapshotPrints::load(const std::vector<TavroProfile>& profiles,
-                          const std::filesystem::path& library) {
+                          const std::optional<std::filesystem::path>& library) {
   prints_.clear();
+  loadedCount_ = 0;
+  if (!library) return;
   int count = 0;
   for (const TavroProfile& profile : profiles) {
     for (const std::string& name : profile.snapshots) {
       // Only a plain name inside the profile's folder is ever read.
-      const auto bytes = TavroLibrary::readSnapshot(library, profile.id, name);
+      const auto bytes = TavroLibrary::readSnapshot(*library, profile.id, name);
       if (!bytes) continue;
       const auto image = codec_.decode(*bytes);
       if (!image) continue;

@@ -33,8 +33,10 @@ class SnapshotPrints {
   };
 
   // Replaces every print with those of the profiles' snapshot files in the library folder
-  // (<library>/<id>/<name>). The previous frame's print is kept.
-  void load(const std::vector<TavroProfile>& profiles, const std::filesystem::path& library);
+  // (<library>/<id>/<name>); without a library there are none. The previous frame's print is
+  // kept.
+  void load(const std::vector<TavroProfile>& profiles,
+            const std::optional<std::filesystem::path>& library);
 
   // Scores a frame against the profiles' loaded prints, and remembers its print as the previous
   // frame's when it has one.

@@ -118,6 +118,15 @@ struct X11CaptureContent::Impl {
     return *connection;
   }
 
+  // For calls that answer none rather than throw.
+  XConnection* connectOrNone() {
+    try {
+      return &connect();
+    } catch (const PlatformError&) {
+      return nullptr;
+    }
+  }
+
   std::vector<ShareableDisplay> displays(XConnection& x, std::optional<uint32_t>& mainDisplayID) {
     std::vector<ShareableDisplay> result;
     if (hasRandR) {
@@ -438,12 +447,8 @@ std::optional<BitmapImage> X11CaptureContent::displayPicture(uint32_t displayID,
                                                              int height) {
   if (width <= 0 || height <= 0) return std::nullopt;
   std::lock_guard lock(impl_->mutex);
-  XConnection* x = nullptr;
-  try {
-    x = &impl_->connect();
-  } catch (const PlatformError&) {
-    return std::nullopt;
-  }
+  XConnection* x = impl_->connectOrNone();
+  if (x == nullptr) return std::nullopt;
   std::unique_ptr<XImage, ImageDeleter> image;
   {
     auto deadline = impl_->deadlines.arm(x->fd(), callTimeout);
@@ -479,12 +484,8 @@ std::optional<BitmapImage> X11CaptureContent::windowPicture(uint32_t windowID, i
                                                             int height) {
   if (width <= 0 || height <= 0 || windowID == 0) return std::nullopt;
   std::lock_guard lock(impl_->mutex);
-  XConnection* x = nullptr;
-  try {
-    x = &impl_->connect();
-  } catch (const PlatformError&) {
-    return std::nullopt;
-  }
+  XConnection* x = impl_->connectOrNone();
+  if (x == nullptr) return std::nullopt;
   const ::Window window = windowID;
   std::unique_ptr<XImage, ImageDeleter> image;
   XWindowAttributes attributes{};

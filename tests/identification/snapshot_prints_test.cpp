@@ -41,6 +41,14 @@ TEST_F(SnapshotPrintsTest, NoProfilesOrNoSnapshotsScoreNothing) {
   const auto empty = profile("00000000-0000-4000-8000-000000000001", {});
   prints.load({empty}, library);
   EXPECT_TRUE(prints.scores(redLeft, {empty}).distances.empty());
+  // Without a data folder nothing loads.
+  const auto red = profile("00000000-0000-4000-8000-000000000002", {"snapshot.png"});
+  store(red, "snapshot.png", redLeft);
+  prints.load({red}, library);
+  EXPECT_EQ(prints.loadedCount(), 1);
+  prints.load({red}, std::nullopt);
+  EXPECT_EQ(prints.loadedCount(), 0);
+  EXPECT_TRUE(prints.prints().empty());
 }
 
 TEST_F(SnapshotPrintsTest, EachProfileScoresItsClosestSnapshot) {
