@@ -4,13 +4,13 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "capture/audio/bitmap_image.h"
 #include "core/appearance/tavro_profile.h"
 #include "core/support/uuid.h"
 #include "identification/feature_print.h"
+#include "identification/tavro_detector.h"
 
 namespace quillory {
 
@@ -27,7 +27,7 @@ class SnapshotPrints {
   struct Scores {
     // Each profile's smallest distance over its loaded snapshots; profiles with none are
     // absent.
-    std::unordered_map<Uuid, float> distances;
+    ProfileDistances distances;
     // Distance of this frame's print to the previous scored frame's; none for the first.
     std::optional<float> frameDelta;
   };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/support/durable_file.h"
+#include "identification_test_support.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,8 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Uuid id(int n) {
-  return *Uuid::fromText("00000000-0000-4000-8000-" + std::string(12 - std::to_string(n).size(), '0') +
-                         std::to_string(n));
+  return profileId(char('0' + n));
 }
 
 TavroProfile profile(int n, std::string name, TavroPronoun pronoun = TavroPronoun::they) {

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "identification/tavro_detector.h"
 #include "platform/x11/x11_capture_content.h"
 
 namespace quillory {
 namespace {
 
-// The detector's thresholds assume these bands of the feature-print distance (its match at
-// 0.32, immediate switch at 0.2, clearly-current bound 0.55, steady picture below 0.3). When a
-// band fails, the descriptor changes, never the detector. bench/README.md has the figures.
+// The detector's thresholds assume these bands of the feature-print distance. When a band
+// fails, the descriptor changes, never the detector. bench/README.md has the figures.
 TEST(FeaturePrintCalibration, CapturedCharactersKeepTheDetectorsBands) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "integration tests need the X display of scripts/test";
@@ -26,14 +26,19 @@ TEST(FeaturePrintCalibration, CapturedCharactersKeepTheDetectorsBands) {
   ASSERT_FALSE(bands.otherCharacter.empty());
   ASSERT_FALSE(bands.idleSteps.empty());
 
+  // A NaN is the largest value for quantile and fails every comparison below.
   EXPECT_LT(testing::quantile(bands.sameLook, 1.0), 0.05f);
-  EXPECT_LE(testing::quantile(bands.sameCharacter, 0.95), 0.2f);
-  EXPECT_LE(testing::quantile(bands.sameCharacter, 1.0), 0.32f);
-  const bool allFar = std::all_of(bands.otherCharacter.begin(), bands.otherCharacter.end(),
-                                  [](float d) { return d >= 0.55f; });  // false for a NaN
+  // Mostly an immediate switch, at worst still a match.
+  EXPECT_LE(testing::quantile(bands.sameCharacter, 0.95), TavroDetector::instantMatchThreshold);
+  EXPECT_LE(testing::quantile(bands.sameCharacter, 1.0), TavroDetector::matchThreshold);
+  // Never close enough to hold as the current profile.
+  const bool allFar = std::all_of(
+      bands.otherCharacter.begin(), bands.otherCharacter.end(),
+      [](float d) { return d >= TavroDetector::clearlyCurrentThreshold; });
   EXPECT_TRUE(allFar) << "closest other character: "
                       << *std::min_element(bands.otherCharacter.begin(), bands.otherCharacter.end());
-  EXPECT_LT(testing::quantile(bands.idleSteps, 1.0), 0.3f);
+  // An idle character is a steady picture.
+  EXPECT_LT(testing::quantile(bands.idleSteps, 1.0), TavroDetector::stableFrameThreshold);
 }
 
 }  // namespace
