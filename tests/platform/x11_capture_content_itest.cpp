@@ -386,15 +386,18 @@ TEST_F(WindowPictureTest, AClientDrawnWindowShowsNothingOfItsCover) {
   testing::ChildProcess app({QUILLORY_TAVRO_APP, "--paint"});
   X11CaptureContent service;
   std::optional<uint32_t> appWindow;
-  for (int i = 0; i < 100 && !appWindow; ++i) {
-    for (const auto& w : service.currentContent().windows) {
-      if (w.owningBundleID == "quillory_tavro_app" && w.frame.width == 300) appWindow = w.windowID;
-    }
-    if (!appWindow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(appWindow.has_value()) << "the tavro app's window did not show";
-  // Give the app its first paint, then cover most of it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        for (const auto& w : service.currentContent().windows) {
+          if (w.owningBundleID == "quillory_tavro_app" && w.frame.width == 300) {
+            appWindow = w.windowID;
+          }
+        }
+        return appWindow.has_value();
+      },
+      std::chrono::seconds(5)))
+      << "the tavro app's window did not show";
+  // Cover most of it; whether the app painted before or not, it repaints once exposed.
   WindowSpec spec;
   spec.x = 120;
   spec.y = 80;
@@ -491,11 +494,12 @@ TEST(X11CaptureContentAccess, AWindowPictureOfAHungServerFailsWithinTheDeadline)
     testing::ChildProcess app({QUILLORY_TAVRO_APP}, {"DISPLAY=" + server.display()});
     X11CaptureContent service(server.display());
     std::optional<uint32_t> window;
-    for (int i = 0; i < 100 && !window; ++i) {
-      for (const auto& w : service.currentContent().windows) window = w.windowID;
-      if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          for (const auto& w : service.currentContent().windows) window = w.windowID;
+          return window.has_value();
+        },
+        std::chrono::seconds(5)));
     if (pictureFirst) {
       ASSERT_TRUE(service.windowPicture(*window, 200, 120).has_value());
     }
