@@ -1,8 +1,5 @@
 #include "session/session_model.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "capture/audio/app_audio_capturer.h"
 #include "capture/audio/mic_capturer.h"
 #include "capture/speech/transcriber.h"
@@ -10,6 +7,7 @@
 #include "core/caption/custom_vocabulary.h"
 #include "core/control/push_to_talk_key_store.h"
 #include "core/support/key_value_store.h"
+#include "core/support/text.h"
 #include "core/transcript/app_folder.h"
 #include "runtime/clock.h"
 #include "runtime/scheduler.h"
@@ -17,7 +15,6 @@
 #include "session/main_hop.h"
 #include "session/services/running_apps.h"
 #include "session/session_settings.h"
-#include "core/support/text.h"
 
 namespace quillory {
 

@@ -4,8 +4,8 @@
 // running without the tavro's audio until Stop.
 
 #include "capture/audio/mic_capturer.h"
-#include "session/session_model.h"
 #include "core/support/text.h"
+#include "session/session_model.h"
 
 namespace quillory {
 
