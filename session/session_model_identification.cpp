@@ -1,12 +1,12 @@
-// Tavro profiles, the tavro choice and detection in the running session. The profile library
-// and the detection loop are the identification component's; until it is connected here, no
-// profiles load, detection does not run and the profile edits change nothing. What the session
-// itself owns (the tavro name, the transcript's name, the folders, the suggestion banner) is
-// here already.
+// Tavro profiles, the tavro choice and detection in the running session. The saved profiles
+// are listed; the detection loop, the snapshot prints and the profile edits are the
+// identification component's, and until it is connected here detection does not run and the
+// edits change nothing. What the session itself owns (the tavro name, the transcript's name,
+// the folders, the suggestion banner) is here already.
 
 #include <filesystem>
 
-#include "core/transcript/app_folder.h"
+#include "identification/tavro_library.h"
 #include "session/services/file_revealer.h"
 #include "session/session_model.h"
 
@@ -19,7 +19,10 @@ constexpr const char* profilesUnavailable = "Tavro profiles can't be saved in th
 
 }  // namespace
 
-void SessionModel::loadProfiles() {}
+void SessionModel::loadProfiles() {
+  // Unreadable profiles are left out and nothing is reported.
+  state_.setProfiles(TavroLibrary::load(tavrosFolder()));
+}
 
 // Start calls it once the capture runs, before startDetectWatch.
 void SessionModel::prepareDetection() {}
@@ -55,11 +58,11 @@ void SessionModel::renameTranscriptForTavro(const std::string& label) {
 }
 
 std::filesystem::path SessionModel::tavrosFolder() const {
-  return services_.applicationData / AppFolder::productName / "Tavros";
+  return TavroLibrary::folder(services_.applicationData);
 }
 
 std::filesystem::path SessionModel::profileFolder(const Uuid& profileID) const {
-  return tavrosFolder() / profileID.text();
+  return TavroLibrary::profileFolder(tavrosFolder(), profileID);
 }
 
 void SessionModel::revealTavrosFolder() {

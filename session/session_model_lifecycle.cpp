@@ -3,6 +3,7 @@
 #include "capture/speech/transcriber.h"
 #include "core/caption/speaker.h"
 #include "core/support/text.h"
+#include "identification/tavro_profile_texts.h"
 #include "session/main_hop.h"
 #include "session/services/running_apps.h"
 #include "session/session_model.h"
@@ -28,7 +29,7 @@ void SessionModel::start(Done done) {
     return finished(done);
   }
   if (!isAppRunning(services_.runningApps, *bundleID)) {
-    state_.setStatus(SessionStatus::notRunningMessage(chosenAppDisplayName()));
+    state_.setStatus(TavroLaunchStatus::notRunningMessage(chosenAppDisplayName()));
     return finished(done);
   }
   state_.setIsBusy(true);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace quillory {
@@ -22,9 +21,6 @@ inline constexpr std::string_view microphoneDidNotStart =
 inline constexpr std::string_view transcriptNotOpened = "Couldn't open the transcript. ";
 inline constexpr std::string_view writeFailed = "Couldn't write the log. ";
 inline constexpr std::string_view stopped = "Stopped.";
-
-// "<name> isn't running yet. Launch it, then press Start again."
-std::string notRunningMessage(std::string_view appName);
 
 }  // namespace SessionStatus
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/caption/custom_vocabulary.h"
+#include "identification/tavro_library.h"
 #include "tests/support/session/session_harness.h"
 
 namespace quillory {
@@ -89,6 +90,25 @@ TEST(SessionConstruction, LogsTheStartUpLinesInOrder) {
                 "permissions screen=true mic=false speech=true inputMonitoring=true",
                 "addsPunctuation=false betaBuild=false"}));
   EXPECT_EQ(h.state().permissionTick(), 1);
+}
+
+TEST(SessionConstruction, SavedProfilesAreListedButJoinTheVocabularyOnlyAtTheNextStart) {
+  SessionHarness h;
+  TavroProfile profile;
+  profile.id = Uuid::random();
+  profile.name = "Marisol";
+  profile.colorHex = "#00AA00";
+  TavroLibrary::save(TavroLibrary::folder(h.applicationData), profile);
+  h.make();
+  ASSERT_EQ(h.state().profiles().size(), 1u);
+  EXPECT_EQ(h.state().profiles().front().name, "Marisol");
+  const auto has = [](const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  EXPECT_FALSE(has(h.tavro->contextualStrings, "Marisol"));
+  h.startSession();
+  EXPECT_TRUE(has(h.tavro->contextualStrings, "Marisol"));
+  EXPECT_TRUE(has(h.me->contextualStrings, "Marisol"));
 }
 
 // One row: what the settings hold before launch, and what the model must make of them.
