@@ -12,6 +12,7 @@
 #include "ui/updates/update_presenter.h"
 #include "ui/updates/update_signing_key.h"
 #include "ui/updates/updater.h"
+#include "ui/windows/secondary_windows.h"
 
 namespace quillory {
 
@@ -48,6 +49,9 @@ VentrellApp::VentrellApp(Services services) : services_(std::move(services)) {
       *mainWindow_, TavroCommands::Services{services_.state, services_.operations, *termination_,
                                             *windows_, services_.main, services_.build,
                                             updater_.get(), services_.openURL});
+  SecondaryWindows::install(*mainWindow_, *windows_,
+                            {services_.state, services_.operations, services_.build,
+                             services_.openURL});
 
   if (updater_) {
     updater_->onResult = [this](const UpdateCheckResult& result) {
