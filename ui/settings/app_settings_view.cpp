@@ -168,7 +168,10 @@ void AppSettingsView::buildAppearance(QGroupBox* section) {
   reset->setToolTip("Reset colors");
   reset->setAutoDefault(false);
   connect(reset, &QPushButton::clicked, this, [this] { operations_.resetCaptionColors(); });
-  layout->addRow(reset);
+  auto* resetRow = new QHBoxLayout;
+  resetRow->addWidget(reset);
+  resetRow->addStretch(1);
+  layout->addRow(resetRow);
   refreshColors();
 }
 
@@ -186,9 +189,9 @@ void AppSettingsView::buildTestToggles(QGroupBox* section) {
   auto* badge = new QLabel(qtText(SettingsForm::testBadge), section);
   badge->setObjectName("betaBadge");
   TextStyles::setFont(*badge, TextStyles::Font::caption2);
+  TextStyles::setSecondary(*badge);
   badge->setStyleSheet(
-      "QLabel { padding: 1px 5px; border-radius: 7px; background: rgba(128,128,128,0.16);"
-      " color: palette(mid); }");
+      "QLabel { padding: 1px 5px; border-radius: 7px; background: rgba(128,128,128,0.16); }");
   auto* note = new QLabel(qtText(SettingsForm::testNote), section);
   TextStyles::setFont(*note, TextStyles::Font::caption);
   TextStyles::setSecondary(*note);

@@ -103,6 +103,7 @@ ProfileRow::ProfileRow(const Uuid& id, SessionOperations& operations,
   snapshotLine->setContentsMargins(0, 0, 0, 0);
   snapshotLine->setSpacing(8);
   auto* items = new QWidget(snapshotRow_);
+  items->setObjectName("snapshots");
   snapshots_ = new QHBoxLayout(items);
   snapshots_->setContentsMargins(0, 0, 0, 0);
   snapshots_->setSpacing(8);
@@ -152,6 +153,8 @@ void ProfileRow::showSnapshots(const std::vector<std::string>& snapshots) {
   shownSnapshots_ = snapshots;
   removeLater(snapshots_);
   QWidget* items = snapshots_->parentWidget();
+  // No gap before "Add snapshot" when there is nothing to show.
+  items->setVisible(!snapshots.empty());
   QColor stroke = palette().color(QPalette::WindowText);
   stroke.setAlphaF(0.5f);
   for (const std::string& file : snapshots) {
