@@ -96,9 +96,10 @@ void WindowChrome::leaveFullScreen() {
 
 void WindowChrome::applyStyle(const ChromeStyle& style) {
   style_ = style;
-  Qt::WindowFlags flags = Qt::Window;
-  if (style.mini) flags |= Qt::FramelessWindowHint;
-  if (style.floating) flags |= Qt::WindowStaysOnTopHint;
+  // Only these two hints belong to the chrome; Qt fills in the rest itself.
+  Qt::WindowFlags flags = window_.windowFlags();
+  flags.setFlag(Qt::FramelessWindowHint, style.mini);
+  flags.setFlag(Qt::WindowStaysOnTopHint, style.floating);
   const bool translucent =
       style.mini && options_.compositorRunning && options_.compositorRunning();
 
