@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include "tests/support/qt/qt_test_loop.h"
 #include "ui/push_to_talk/application_key_monitor.h"
 
 namespace quillory {
@@ -18,14 +19,7 @@ constexpr unsigned letterA = 38;
 
 class RecordedKeys : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!QCoreApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "platform_tests";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);  // lives for the whole test run
-    }
-  }
+  void SetUp() override { ensureCoreApplication(); }
 
   // What the recorder keeps of a key pressed and released while a watch is installed, as Qt's
   // X11 key events carry it: the X keycode.

@@ -49,8 +49,8 @@ VentrellApp::VentrellApp(Services services) : services_(std::move(services)) {
                                             *windows_, services_.session.main, services_.build,
                                             updater_.get(), services_.openURL});
   SecondaryWindows::install(*mainWindow_, *windows_,
-                            {services_.state, services_.operations, services_.build,
-                             services_.openURL});
+                            {services_.session.state, services_.session.operations,
+                             services_.build, services_.openURL});
 
   if (updater_) {
     updater_->onResult = [this](const UpdateCheckResult& result) {

@@ -39,7 +39,7 @@ class SecondaryWindowsTest : public ::testing::Test {
     build.version = "2.0";
     build.privacyPolicyURL = "https://quillory.app/privacy";
     app = std::make_unique<VentrellApp>(VentrellApp::Services{
-        state, operations, defaults, scheduler, scheduler, build, nullptr, [] { return false; },
+        {state, operations, defaults, scheduler, scheduler}, build, nullptr, [] { return false; },
         [this](const QUrl& url) { opened.push_back(url); }, [] {}});
     return *app;
   }
