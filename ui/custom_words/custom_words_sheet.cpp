@@ -10,6 +10,7 @@
 #include "core/caption/custom_vocabulary.h"
 #include "session/session_operations.h"
 #include "session/session_state.h"
+#include "ui/forms/deferred_removal.h"
 #include "ui/forms/screen_fit.h"
 #include "ui/forms/text_binding.h"
 #include "ui/forms/text_styles.h"
@@ -106,15 +107,8 @@ void CustomWordsSheet::refreshAdd() {
 }
 
 void CustomWordsSheet::refreshWords() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    // Later: this may run inside the clicked signal of a row's own "Delete".
-    if (QWidget* row = item->widget()) {
-      row->hide();
-      row->setParent(nullptr);
-      row->deleteLater();
-    }
-    delete item;
-  }
+  // This may run inside the clicked signal of a row's own "Delete".
+  DeferredRemoval::clear(*rows_);
   const auto& words = state_.customWords();
   if (words.empty()) {
     auto* empty = new QLabel(

@@ -4,8 +4,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -16,8 +16,8 @@
 #include "ui/forms/app_picker.h"
 #include "ui/forms/caption_color_picking.h"
 #include "ui/forms/color_well.h"
+#include "ui/forms/name_fields.h"
 #include "ui/forms/screen_fit.h"
-#include "ui/forms/text_binding.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/text_styles.h"
 #include "ui/permissions/permission_settings.h"
@@ -134,18 +134,8 @@ void AppSettingsView::buildTavroApp(QGroupBox* section) {
 
 void AppSettingsView::buildNames(QGroupBox* section) {
   auto* layout = new QFormLayout(section);
-  auto* tavro = new QLineEdit(section);
-  tavro->setObjectName("tavroName");
-  tavro->setPlaceholderText("Tavro name");
-  TextBinding::bind(*tavro, state_, &SessionState::tavroName, &SessionState::setTavroName,
-                    &SessionState::tavroNameChanged);
-  auto* me = new QLineEdit(section);
-  me->setObjectName("userName");
-  me->setPlaceholderText("Your name");
-  TextBinding::bind(*me, state_, &SessionState::userName, &SessionState::setUserName,
-                    &SessionState::userNameChanged);
-  layout->addRow("Tavro", tavro);
-  layout->addRow("Me", me);
+  layout->addRow("Tavro", NameFields::tavro(state_, section));
+  layout->addRow("Me", NameFields::user(state_, section));
 }
 
 void AppSettingsView::buildAppearance(QGroupBox* section) {

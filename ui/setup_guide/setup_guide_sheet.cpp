@@ -11,8 +11,8 @@
 #include "session/session_operations.h"
 #include "session/session_state.h"
 #include "ui/forms/app_picker.h"
+#include "ui/forms/name_fields.h"
 #include "ui/forms/screen_fit.h"
-#include "ui/forms/text_binding.h"
 #include "ui/forms/text_styles.h"
 #include "ui/permissions/permission_settings.h"
 #include "ui/setup_guide/setup_guide.h"
@@ -65,20 +65,8 @@ SetupGuideSheet::SetupGuideSheet(SessionState& state, SessionOperations& operati
   connect(&state_, &SessionState::isCapturingChanged, picker, follow);
   follow();
   auto* names = new QHBoxLayout;
-  auto* tavro = new QLineEdit(appStep);
-  tavro->setObjectName("tavroName");
-  tavro->setPlaceholderText("Tavro name");
-  tavro->setAccessibleName("Tavro name");
-  TextBinding::bind(*tavro, state_, &SessionState::tavroName, &SessionState::setTavroName,
-                    &SessionState::tavroNameChanged);
-  auto* me = new QLineEdit(appStep);
-  me->setObjectName("userName");
-  me->setPlaceholderText("Your name");
-  me->setAccessibleName("Your name");
-  TextBinding::bind(*me, state_, &SessionState::userName, &SessionState::setUserName,
-                    &SessionState::userNameChanged);
-  names->addWidget(tavro);
-  names->addWidget(me);
+  names->addWidget(NameFields::tavro(state_, appStep));
+  names->addWidget(NameFields::user(state_, appStep));
   appColumn->addLayout(names);
   stepColumn->addWidget(appStep);
   stepColumn->addStretch(1);

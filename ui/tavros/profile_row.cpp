@@ -9,6 +9,7 @@
 #include "session/session_operations.h"
 #include "ui/forms/caption_color_picking.h"
 #include "ui/forms/color_well.h"
+#include "ui/forms/deferred_removal.h"
 #include "ui/forms/text_styles.h"
 #include "ui/tavros/picture.h"
 #include "ui/tavros/pronoun_picker.h"
@@ -41,18 +42,6 @@ QPixmap outline(const QColor& stroke) {
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(0.5, 0.5, thumbnail - 1, thumbnail - 1), 4, 4);
   return pixmap;
-}
-
-void removeLater(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    // Later: this may run inside the clicked signal of the item's own "Delete".
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 }  // namespace
@@ -151,7 +140,8 @@ void ProfileRow::showProfile(const TavroProfile& profile, const CaptionColor& ta
 void ProfileRow::showSnapshots(const std::vector<std::string>& snapshots) {
   snapshotsShown_ = true;
   shownSnapshots_ = snapshots;
-  removeLater(snapshots_);
+  // This may run inside the clicked signal of a snapshot's own "Delete".
+  DeferredRemoval::clear(*snapshots_);
   QWidget* items = snapshots_->parentWidget();
   // No gap before "Add snapshot" when there is nothing to show.
   items->setVisible(!snapshots.empty());

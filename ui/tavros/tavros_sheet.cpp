@@ -13,6 +13,7 @@
 #include "session/session_state.h"
 #include "ui/forms/caption_color_picking.h"
 #include "ui/forms/color_well.h"
+#include "ui/forms/deferred_removal.h"
 #include "ui/forms/screen_fit.h"
 #include "ui/forms/text_styles.h"
 #include "ui/tavros/picture.h"
@@ -227,12 +228,9 @@ void TavrosSheet::refreshProfiles() {
       ++it;
       continue;
     }
-    // Later: the row's own "Delete" may be what removed it.
-    ProfileRow* row = it->second;
-    profileRows_->removeWidget(row);
-    row->hide();
-    row->setParent(nullptr);
-    row->deleteLater();
+    // The row's own "Delete" may be what removed it.
+    profileRows_->removeWidget(it->second);
+    DeferredRemoval::remove(it->second);
     it = rows_.erase(it);
   }
   int position = 0;
