@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -135,45 +137,107 @@ void append(const std::filesystem::path& file, std::string_view bytes) {
   if (error != 0) fail(what, error, file);
 }
 
-std::string read(const std::filesystem::path& file) {
-  const std::string what = "The file " + quoted(file) + " couldn't be read";
-  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) fail(what, errno, file);
+namespace {
+
+// Reads to the end; a file that grows past maxBytes while it is read fails with EFBIG.
+std::string readToEnd(int fd, const std::string& what, const std::filesystem::path& file,
+                      size_t maxBytes) {
   std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(what, errno, file);
     }
     if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > maxBytes) {
+      throw FileError(what + ": it is larger than " + std::to_string(maxBytes) + " bytes.", EFBIG,
+                      file);
+    }
     text.append(buffer, static_cast<size_t>(n));
   }
   return text;
 }
 
-void replace(const std::filesystem::path& file, std::string_view contents) {
-  const std::string what = "The file " + quoted(file) + " couldn't be saved";
-  const std::filesystem::path folder = folderOf(file);
-  // A short name of its own: the file's name plus a suffix could pass the name length limit.
+}  // namespace
+
+std::string read(const std::filesystem::path& file) {
+  const std::string what = "The file " + quoted(file) + " couldn't be read";
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) fail(what, errno, file);
+  return readToEnd(in.fd, what, file, std::numeric_limits<size_t>::max());
+}
+
+std::string readRegular(const std::filesystem::path& file, size_t maxBytes) {
+  const std::string what = "The file " + quoted(file) + " couldn't be read";
+  struct stat info;
+  if (::lstat(file.c_str(), &info) != 0) fail(what, errno, file);
+  const auto notRegular = [&] {
+    throw FileError(what + ": it is not a regular file.", EINVAL, file);
+  };
+  if (!S_ISREG(info.st_mode)) notRegular();
+  // The entry may have changed since lstat: open without following or blocking, then check the
+  // opened file itself.
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (in.fd < 0) fail(what, errno, file);
+  if (::fstat(in.fd, &info) != 0) fail(what, errno, file);
+  if (!S_ISREG(info.st_mode)) notRegular();
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    throw FileError(what + ": it is larger than " + std::to_string(maxBytes) + " bytes.", EFBIG,
+                    file);
+  }
+  // It may still grow while it is read.
+  return readToEnd(in.fd, what, file, maxBytes);
+}
+
+namespace {
+
+// A synced temporary file with the contents and the mode, in the folder; gives the errno of a
+// failure (nothing is left behind then).
+int writeTemporary(const std::filesystem::path& folder, std::string_view contents, mode_t mode,
+                   std::filesystem::path& temporary) {
+  // A short name of its own: a file's name plus a suffix could pass the name length limit.
   std::string pattern = (folder / ".quillory-rewrite-XXXXXX").string();
   Descriptor out(::mkstemp(pattern.data()));
-  if (out.fd < 0) fail(what, errno, file);
-  const std::filesystem::path temporary = pattern;
-
-  struct stat info;
-  mode_t mode = 0644;
-  if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  if (out.fd < 0) return errno;
   int error = ::fchmod(out.fd, mode) == 0 ? 0 : errno;
   if (error == 0) error = writeAll(out.fd, contents);
   if (error == 0) error = syncDescriptor(out.fd);
-  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
   if (error != 0) {
-    ::unlink(temporary.c_str());
-    fail(what, error, file);
+    ::unlink(pattern.c_str());
+    return error;
   }
+  temporary = pattern;
+  return 0;
+}
+
+}  // namespace
+
+void replace(const std::filesystem::path& file, std::string_view contents) {
+  const std::string what = "The file " + quoted(file) + " couldn't be saved";
+  const std::filesystem::path folder = folderOf(file);
+  struct stat info;
+  mode_t mode = 0644;
+  if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  std::filesystem::path temporary;
+  int error = writeTemporary(folder, contents, mode, temporary);
+  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+  }
+  if (error != 0) fail(what, error, file);
   syncFolder(folder);
+}
+
+std::filesystem::path createTemporary(const std::filesystem::path& folder,
+                                      std::string_view contents) {
+  std::filesystem::path temporary;
+  const int error = writeTemporary(folder, contents, 0644, temporary);
+  if (error != 0) {
+    fail("The file couldn't be saved in the folder " + quoted(folder), error, folder);
+  }
+  return temporary;
 }
 
 void move(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -52,9 +52,19 @@ int appendToDescriptor(int fd, std::string_view bytes, long long sizeBefore);
 
 std::string read(const std::filesystem::path& file);
 
+// Reads a file that other programs or people may have put there: only a regular file (a final
+// symbolic link is not followed, and a FIFO or device is never opened, so nothing blocks) of at
+// most maxBytes. Anything else throws a FileError.
+std::string readRegular(const std::filesystem::path& file, size_t maxBytes);
+
 // Replaces the whole contents: a synced temporary file in the same folder takes the old file's
 // place, then the folder is synced. The file keeps its permission bits.
 void replace(const std::filesystem::path& file, std::string_view contents);
+
+// Writes the contents to a new, synced temporary file (mode 0644) in the folder and gives its
+// path, for the caller to move into place or remove. Throws a FileError.
+std::filesystem::path createTemporary(const std::filesystem::path& folder,
+                                      std::string_view contents);
 
 // Renames within one file system without replacing an existing item, then syncs the folders.
 void move(const std::filesystem::path& from, const std::filesystem::path& to);
