@@ -1,6 +1,6 @@
 #include "ui/tavros/picture.h"
 
-#include <QImageReader>
+#include "core/support/durable_file.h"
 
 namespace quillory::Picture {
 
@@ -14,12 +14,16 @@ QImage fromBitmap(const BitmapImage& bitmap) {
       .copy();
 }
 
-QImage load(const std::filesystem::path& file) {
-  // Only a regular file: opening a FIFO left in a profile folder would block the window.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return {};
-  QImageReader reader(QString::fromStdString(file.string()));
-  return reader.read();
+QImage load(const std::filesystem::path& file, size_t maxBytes) {
+  std::string bytes;
+  try {
+    // Only a regular file: a FIFO left in a profile folder would block the window.
+    bytes = DurableFile::readRegular(file, maxBytes);
+  } catch (const FileError&) {
+    return {};
+  }
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
 }
 
 QPixmap fitted(const QImage& image, const QSize& box) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "identification/tavro_library.h"
 #include "session/session_operations.h"
 #include "ui/forms/caption_color_picking.h"
 #include "ui/forms/color_well.h"
@@ -156,8 +157,9 @@ void ProfileRow::showSnapshots(const std::vector<std::string>& snapshots) {
     auto* picture = new QLabel(item);
     picture->setFixedSize(thumbnail, thumbnail);
     picture->setAlignment(Qt::AlignCenter);
-    const QImage image = isPlainSnapshotName(file)
-                             ? Picture::load(operations_.profileFolder(id_) / file)
+    const QImage image = TavroLibrary::isPlainFileName(file)
+                             ? Picture::load(operations_.profileFolder(id_) / file,
+                                           TavroLibrary::maxSnapshotFileBytes)
                              : QImage();
     if (image.isNull()) {
       picture->setObjectName("missingSnapshot");

@@ -1,6 +1,6 @@
 #include "ui/tavros/tavros_sheet_model.h"
 
-#include "core/support/text.h"
+#include "identification/tavro_library.h"
 
 namespace quillory {
 
@@ -28,7 +28,7 @@ void TavrosSheetModel::startAdding(const CaptionColor& tavroColor) {
 }
 
 bool TavrosSheetModel::canSave() const {
-  return draftImage.has_value() && !TavroNames::normalized(draftName).empty();
+  return draftImage.has_value() && !TavroLibrary::normalizedName(draftName).empty();
 }
 
 void TavrosSheetModel::saved(const std::optional<std::string>& error) {
@@ -57,19 +57,8 @@ void TavrosSheetModel::profileSnapshotMissing(bool isCapturing) {
   message = captureMessage(isCapturing);
 }
 
-namespace TavroNames {
-
-std::string normalized(std::string_view name) { return Text::joined(Text::words(name), " "); }
-
-}  // namespace TavroNames
-
 CaptionColor profileColor(const TavroProfile& profile, const CaptionColor& tavroColor) {
   return CaptionColor::fromHex(profile.colorHex).value_or(tavroColor);
-}
-
-bool isPlainSnapshotName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace quillory

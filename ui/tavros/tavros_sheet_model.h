@@ -47,19 +47,8 @@ class TavrosSheetModel {
   void profileSnapshotMissing(bool isCapturing);
 };
 
-namespace TavroNames {
-
-// Every run of white space one space, none at either end.
-std::string normalized(std::string_view name);
-
-}  // namespace TavroNames
-
 // The colour a profile is shown in: its own, or the default tavro colour when its text is not a
 // colour.
 CaptionColor profileColor(const TavroProfile& profile, const CaptionColor& tavroColor);
-
-// A snapshot name that names a file directly inside its profile's folder; any other (a path, "."
-// or "..") is never opened.
-bool isPlainSnapshotName(std::string_view name);
 
 }  // namespace quillory

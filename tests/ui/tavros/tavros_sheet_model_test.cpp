@@ -77,8 +77,6 @@ TEST(TavrosSheetModel, SaveNeedsANameAndASnapshot) {
     if (c.withImage) model.draftImage = picture();
     EXPECT_EQ(model.canSave(), c.expected);
   }
-  EXPECT_EQ(TavroNames::normalized("  Mary \t  Ann\n"), "Mary Ann");
-  EXPECT_EQ(TavroNames::normalized("   "), "");
 }
 
 TEST(TavrosSheetModel, ASaveErrorStaysInTheForm) {
@@ -109,19 +107,12 @@ TEST(TavrosSheetModel, CapturesSetThePictureOrSayWhyNot) {
   EXPECT_EQ(model.message, "");
 }
 
-TEST(TavrosSheetModel, ProfileColoursAndSnapshotNames) {
+TEST(TavrosSheetModel, ProfileColours) {
   TavroProfile profile;
   profile.colorHex = "#00FF00";
   EXPECT_EQ(profileColor(profile, teal), *CaptionColor::fromHex("#00FF00"));
   profile.colorHex = "green";
   EXPECT_EQ(profileColor(profile, teal), teal);
-
-  EXPECT_TRUE(isPlainSnapshotName("snapshot.png"));
-  EXPECT_TRUE(isPlainSnapshotName("snapshot-1.png"));
-  for (std::string name : {"", ".", "..", "../profile.json", "a/b.png", "/etc/passwd"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(isPlainSnapshotName(name));
-  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
 
+#include "identification/tavro_library.h"
 #include "session/session_state.h"
 #include "tests/support/session/fake_session_operations.h"
 #include "tests/support/temp_dir.h"
@@ -49,7 +51,7 @@ class TavrosSheetTest : public ::testing::Test {
                               [&](const TavroProfile& profile) { return profile.id == id; });
     if (found == profiles.end()) return;
     if (name == "renameProfile") {
-      const std::string normalized = TavroNames::normalized(rest);
+      const std::string normalized = TavroLibrary::normalizedName(rest);
       if (normalized.empty()) return;
       found->name = normalized;
     } else if (name == "deleteProfile") {
@@ -78,8 +80,14 @@ class TavrosSheetTest : public ::testing::Test {
   void addProfiles() {
     quillory::testing::writePicture(folder / miraID.text() / "snapshot.png", 96, 128,
                                     qRgb(200, 120, 160));
+    // A FIFO where a picture should be would block a plain read.
+    const auto fifo = folder / miraID.text() / "snapshot-fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     state.setProfiles({
-        TavroProfile{miraID, "Mira", "#7FD4A0", {"snapshot.png", "snapshot-gone.png", "../x.png"},
+        TavroProfile{miraID,
+                     "Mira",
+                     "#7FD4A0",
+                     {"snapshot.png", "snapshot-gone.png", "../x.png", "snapshot-fifo.png"},
                      TavroPronoun::she},
         TavroProfile{oonaID, "Oona", "not a colour", {}, TavroPronoun::they},
     });
@@ -130,16 +138,16 @@ TEST_F(TavrosSheetTest, RowsShowTheProfilesAndAMissingSnapshotAsAnOutline) {
   EXPECT_EQ(row(oonaID)->findChild<ColorWell*>("profileColor")->color(), state.tavroColor());
 
   EXPECT_EQ(row(miraID)->findChildren<QLabel*>("snapshotPicture").size(), 1);
-  // A file that is not there, and a name that is no plain file name, are outlines.
+  // A file that is not there, a name that is no plain file name and a FIFO are outlines.
   const auto missing = row(miraID)->findChildren<QLabel*>("missingSnapshot");
-  ASSERT_EQ(missing.size(), 2);
+  ASSERT_EQ(missing.size(), 3);
   ASSERT_NE(missing.front()->pixmap().size(), QSize());
   auto deletes = row(miraID)->findChildren<QPushButton*>("deleteSnapshot");
-  ASSERT_EQ(deletes.size(), 3);
+  ASSERT_EQ(deletes.size(), 4);
   deletes[1]->click();
   EXPECT_EQ(operations.last(), "removeSnapshot " + miraID.text() + " snapshot-gone.png");
   flushDeletions();
-  EXPECT_EQ(row(miraID)->findChildren<QPushButton*>("deleteSnapshot").size(), 2);
+  EXPECT_EQ(row(miraID)->findChildren<QPushButton*>("deleteSnapshot").size(), 3);
   // Only "Add snapshot" is left on a profile without snapshots.
   EXPECT_TRUE(row(oonaID)->findChildren<QWidget*>("snapshot").isEmpty());
   EXPECT_NE(row(oonaID)->findChild<QPushButton*>("addSnapshot"), nullptr);
