@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 
 #include "core/support/durable_file.h"
@@ -104,16 +105,15 @@ QVBoxLayout* column(int spacing) {
   return layout;
 }
 
-// A labelled field: the label in the caption style over the field, which shows it as its
-// placeholder too.
-QLineEdit* labelledField(QVBoxLayout& form, const QString& label, const QString& name,
-                         QWidget* parent) {
+// A labelled field or editor: the label in the caption style over it. A single-line field
+// shows the label as its placeholder too.
+template <typename Field>
+Field* labelled(QVBoxLayout& form, const QString& label, const QString& name, QWidget* parent) {
   auto* group = column(4);
   group->addWidget(styledLabel(label, TextStyle::caption, true, parent));
-  auto* field = new QLineEdit(parent);
+  auto* field = new Field(parent);
   field->setObjectName(name);
-  field->setPlaceholderText(label);
-  field->setClearButtonEnabled(false);
+  if constexpr (std::is_same_v<Field, QLineEdit>) field->setPlaceholderText(label);
   group->addWidget(field);
   form.addLayout(group);
   return field;
@@ -121,16 +121,11 @@ QLineEdit* labelledField(QVBoxLayout& form, const QString& label, const QString&
 
 QPlainTextEdit* labelledEditor(QVBoxLayout& form, const QString& label, const QString& name,
                                QWidget* parent) {
-  auto* group = column(4);
-  group->addWidget(styledLabel(label, TextStyle::caption, true, parent));
-  auto* editor = new QPlainTextEdit(parent);
-  editor->setObjectName(name);
+  auto* editor = labelled<QPlainTextEdit>(form, label, name, parent);
   editor->setTabChangesFocus(true);
   editor->setFixedHeight(72);
   editor->setStyleSheet(QString("QPlainTextEdit#%1 { border: 1px solid %2; border-radius: 6px; }")
                             .arg(name, primary(*parent, 0.55 * 0.4)));
-  group->addWidget(editor);
-  form.addLayout(group);
   return editor;
 }
 
@@ -205,7 +200,7 @@ void BugReportWindow::build() {
                               "press Send.",
                               TextStyle::callout, true, content));
   form->addWidget(buildMachineBox());
-  summary_ = labelledField(*form, "Summary (required)", "summary", content);
+  summary_ = labelled<QLineEdit>(*form, "Summary (required)", "summary", content);
   whatHappened_ = labelledEditor(*form, "What happened (required)", "whatHappened", content);
   steps_ = labelledEditor(*form, "Steps to reproduce", "steps", content);
   expected_ = labelledEditor(*form, "Expected result", "expected", content);
@@ -220,7 +215,7 @@ void BugReportWindow::build() {
   categoryRow->addStretch();
   form->addLayout(categoryRow);
 
-  contact_ = labelledField(*form, "Contact email", "contact", content);
+  contact_ = labelled<QLineEdit>(*form, "Contact email", "contact", content);
   form->addWidget(buildScreenshots());
   form->addWidget(buildDiagnosticLog());
   form->addWidget(buildFooter());
@@ -335,7 +330,6 @@ QWidget* BugReportWindow::buildFooter() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
   send_ = button(text(BugReportFormView::sendTitleText), "send", footer);
-  send_->setDefault(true);
   connect(send_, &QPushButton::clicked, this, &BugReportWindow::sendOrClose);
   row->addWidget(send_, 0, Qt::AlignTop);
   beside_ = styledLabel(QString(), TextStyle::callout, true, footer);

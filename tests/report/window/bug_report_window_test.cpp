@@ -79,13 +79,6 @@ void saveScreenshot(QWidget& widget, const QString& name) {
   ASSERT_TRUE(widget.grab().save(folder + "/" + name + ".png"));
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The window as the app opens it: through the menu's "Report a Bug…", on a fake session model
 // whose close of the window runs on virtual time.
 class BugReportWindowTest : public ::testing::Test {
@@ -154,6 +147,13 @@ class BugReportWindowTest : public ::testing::Test {
     child<QPlainTextEdit>(window, "steps").setPlainText("Start, then wait a minute.");
     child<QComboBox>(window, "category").setCurrentIndex(1);
     child<QLineEdit>(window, "contact").setText("me@example.org");
+  }
+
+  BugReportWindow& openFilled(ReportUploader& uploader) {
+    install(uploader);
+    BugReportWindow& window = openReport();
+    fill(window);
+    return window;
   }
 
   fs::path picture(const std::string& name, int width = 320, int height = 200) {
@@ -311,9 +311,7 @@ TEST_F(BugReportWindowTest, SentToTheServiceThenClosedTenSecondsLater) {
   server.answer(200, R"({"ok": true, "id": "R-1"})");
   HttpsReportUploader uploader(server.baseURL(),
                                HttpsUploadOptions{20.0, {trustedCertificate().certificate}});
-  install(uploader);
-  BugReportWindow& window = openReport();
-  fill(window);
+  BugReportWindow& window = openFilled(uploader);
   picks = {picture("first.png", 640, 400), picture("second.png", 400, 640)};
   child<QPushButton>(window, "attach").click();
   ASSERT_EQ(window.shots().size(), 2u);
@@ -353,9 +351,7 @@ TEST_F(BugReportWindowTest, SentToTheServiceThenClosedTenSecondsLater) {
 
 TEST_F(BugReportWindowTest, OpeningAgainBeforeTheCloseKeepsTheNewFormOpenAndEmpty) {
   HeldUploader uploader;
-  install(uploader);
-  BugReportWindow& window = openReport();
-  fill(window);
+  BugReportWindow& window = openFilled(uploader);
   window.addScreenshot(picture("shot.png"));
   sendButton(window).click();
   ASSERT_EQ(uploader.completions.size(), 1u);
@@ -378,9 +374,7 @@ TEST_F(BugReportWindowTest, OpeningAgainBeforeTheCloseKeepsTheNewFormOpenAndEmpt
 
 TEST_F(BugReportWindowTest, TheSentButtonClosesTheWindowAndReopeningStartsAfresh) {
   HeldUploader uploader;
-  install(uploader);
-  BugReportWindow& window = openReport();
-  fill(window);
+  BugReportWindow& window = openFilled(uploader);
   sendButton(window).click();
   uploader.completions[0](UploadOutcome{"R-3", UploadFailure::none});
   sendButton(window).click();
@@ -394,14 +388,36 @@ TEST_F(BugReportWindowTest, TheSentButtonClosesTheWindowAndReopeningStartsAfresh
   EXPECT_TRUE(windowShown());
 }
 
+// However it comes back after the user closed it, a shown window is a fresh form; only the
+// first showing of a form keeps it.
+TEST_F(BugReportWindowTest, ClosedByTheUserAndShownAgainStartsAfresh) {
+  HeldUploader uploader;
+  BugReportWindow& window = openFilled(uploader);
+  window.addScreenshot(picture("shot.png"));
+  const int refreshes = operations.count("refreshPermissions");
+  window.window()->close();
+  EXPECT_FALSE(windowShown());
+
+  micGranted = true;
+  app->windows().open(VentrellApp::bugReportID);
+  EXPECT_TRUE(child<QLineEdit>(window, "summary").text().isEmpty());
+  EXPECT_TRUE(window.shots().empty());
+  EXPECT_EQ(child<QComboBox>(window, "category").currentText(), "Captions");
+  EXPECT_EQ(child<QLabel>(window, "machineMicrophone").text(), "Granted");
+  EXPECT_EQ(operations.count("refreshPermissions"), refreshes + 1);
+
+  // Raised while already shown: the form stays as typed.
+  fill(window);
+  app->windows().open(VentrellApp::bugReportID);
+  EXPECT_EQ(child<QLineEdit>(window, "contact").text(), "me@example.org");
+}
+
 TEST_F(BugReportWindowTest, AFailingServiceSavesEachSendOnTheDesktop) {
   testing::LoopbackServer server(trustedCertificate());
   server.answer(500, R"({"ok": false, "reason": "down"})");
   HttpsReportUploader uploader(server.baseURL(),
                                HttpsUploadOptions{20.0, {trustedCertificate().certificate}});
-  install(uploader);
-  BugReportWindow& window = openReport();
-  fill(window);
+  BugReportWindow& window = openFilled(uploader);
   const std::string saved =
       "Couldn't send the report. It was saved on your Desktop. Email that zip to "
       "help@example.org.";
@@ -423,7 +439,7 @@ TEST_F(BugReportWindowTest, AFailingServiceSavesEachSendOnTheDesktop) {
     EXPECT_EQ(operations.count("logDiagnostic bug report send failed"), attempt);
   }
   EXPECT_EQ(server.requests().size(), 2u);
-  EXPECT_EQ(filesIn(home / "Desktop"),
+  EXPECT_EQ(testing::entryNames(home / "Desktop"),
             (std::vector<std::string>{"Quillory Bug Report 1750000000.zip",
                                       "Quillory Bug Report.zip"}));
   EXPECT_EQ(readFile(home / "Desktop" / "Quillory Bug Report.zip"), expectedArchive(window, true));
@@ -435,9 +451,7 @@ TEST_F(BugReportWindowTest, WithoutADesktopTheSaveDialogKeepsTheFormAsTyped) {
   desktop.reset();
   dialog.answer = home / "chosen.zip";
   HeldUploader uploader;
-  install(uploader);
-  BugReportWindow& window = openReport();
-  fill(window);
+  BugReportWindow& window = openFilled(uploader);
   window.addScreenshot(picture("shot.png"));
   sendButton(window).click();
   uploader.completions[0](UploadOutcome{std::nullopt, UploadFailure::transport});
@@ -513,9 +527,7 @@ class BugReportStaleCases : public BugReportWindowTest,
 TEST_P(BugReportStaleCases, ALateUploadLeavesTheNewFormAlone) {
   const StaleCase& row = GetParam();
   HeldUploader uploader;
-  install(uploader);
-  BugReportWindow& window = openReport();
-  fill(window);
+  BugReportWindow& window = openFilled(uploader);
   sendButton(window).click();
   ASSERT_EQ(uploader.requests.size(), 1u);
   // Edits after Send never reach the upload under way.
