@@ -21,7 +21,8 @@ BugReportFormView BugReportFormView::of(const BugReportFormState& state) {
 
 std::vector<std::pair<std::string, std::string>> machineRows(const BugReportMachine& machine) {
   auto granted = [](bool on) { return std::string(on ? "Granted" : "Not granted"); };
-  // The operating system and the computer are named for what they are here, not for a Mac.
+  // The box names the system and the computer in general words; the report text keeps the
+  // field names the report service reads.
   return {
       {"App", machine.version + " (" + machine.build + ")"},
       {"OS", machine.macOS},

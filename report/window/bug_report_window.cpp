@@ -24,6 +24,7 @@
 
 #include "core/support/durable_file.h"
 #include "report/bug_report_log.h"
+#include "report/desktop_folder.h"
 #include "report/log_size_text.h"
 #include "report/qt_save_dialog.h"
 #include "report/report_archive.h"
@@ -169,6 +170,7 @@ BugReportWindow::BugReportWindow(Services services, QWidget* parent)
     services_.saveDialog = ownSaveDialog_.get();
   }
   if (!services_.pickScreenshots) services_.pickScreenshots = pickWithFileDialog;
+  if (!services_.desktop) services_.desktop = userDesktopFolder;
   build();
   connect(&services_.state, &SessionState::bugReportGenerationChanged, this,
           &BugReportWindow::resetForm);

@@ -53,9 +53,11 @@ class BugReportWindow : public QWidget {
     InputDeviceSource& inputDevice;
     // Names a report saved on the Desktop.
     const Clock& clock;
+    // None: the user's Desktop folder, when it exists.
     ZipFallback::DesktopFolder desktop;
+    // Shows a saved report in the file manager.
     ZipFallback::RevealFile reveal;
-    // None: a file dialog over this window.
+    // None: a file dialog over this window (for both).
     SaveDialog* saveDialog = nullptr;
     ScreenshotPicker pickScreenshots;
     MachineFiles machineFiles;
