@@ -198,7 +198,7 @@ class SessionModel final : public SessionOperations {
   void sharedRecognizerTick();
   void handleClash();
   // Start's part, before the tavro recognizer starts: what an earlier session's arrangement
-  // left set on the transcribers and the key state goes back to a fresh session's.
+  // left set on the transcribers goes back to a fresh run's settings.
   void prepareRecognizersForSession();
   // Runs work on the main thread after `seconds`, unless cancelled or the model is gone.
   CancelHandle afterSeconds(double seconds, std::function<void(SessionModel&)> work);

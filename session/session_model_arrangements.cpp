@@ -51,8 +51,6 @@ void SessionModel::prepareRecognizersForSession() {
   tavro.setHoldLineOpen(false);
   me.setReportsClash(false);
   me.setHoldLineOpen(false);
-  // A press dropped just before the last Stop would drop this session's first utterance.
-  arrangement_.meDrop = MeTapGate::Decision::keep;
 }
 
 // Start calls it once the capture runs and mic captioning is on; setPushToTalkEnabled calls it
@@ -69,8 +67,9 @@ void SessionModel::arrangeRecognition() {
   a.talkHeld = false;
   a.sharedBackoffUntil.reset();
   pushToTalk_.stop();
-  // A press dropped inside its release tail: when its task has closed already no close report
-  // will end the drop, and it would take the next arrangement's first utterance with it.
+  // A press dropped inside its release tail (a Stop or this re-arrangement cancelled the tail):
+  // when its task has closed already no close report will end the drop, and it would take the
+  // first utterance of this arrangement, or of the next session, with it.
   if (a.meDrop != MeTapGate::Decision::keep && !a.micLive) a.meDrop = MeTapGate::Decision::keep;
 
   const bool wasShared = std::exchange(a.sharedMode, false);
