@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,43 +206,27 @@ TEST_F(PushToTalk, APressIsIgnoredOnceMicCaptioningIsOff) {
   EXPECT_FALSE(h.logged("Right Super down"));
 }
 
-// A Stop inside the release tail of a dropped press: the next session, always on, hears the
-// user's first utterance.
-TEST_F(PushToTalk, AStopInsideTheTailOfADroppedPressLeavesTheNextSessionAlone) {
+// What cuts the release tail of a dropped press short.
+struct TailCut {
+  std::string name;
+  std::function<void(SessionHarness&)> cut;
+};
+
+class TailCutShort : public PushToTalk, public ::testing::WithParamInterface<TailCut> {};
+
+// The press's task closed before the key went up (the recognizer failed at once), so no close
+// report ends the drop: the always-on recognizer that follows still hears the user's first
+// utterance.
+TEST_P(TailCutShort, LeavesTheNextUtteranceAlone) {
   testing::pressKey(h);
   testing::meActive(h, true);
   testing::micLevel(h, 0.2f);
-  // The user's recognizer failed at once: its task is closed before the key goes up.
   testing::meActive(h, false);
   h.advance(0.2);
   testing::releaseKey(h);
   ASSERT_EQ(h.model().arrangement().meDrop, MeTapGate::Decision::shortTap);
   h.advance(0.3);
-  h.stopSession();
-
-  h.model().setPushToTalkEnabled(false);
-  h.advance(60);
-  h.startSession();
-  ASSERT_TRUE(h.model().arrangement().micSpeechArmed);
-  testing::meActive(h, true);
-  h.me->onPartial("a fresh start", 1);
-  h.run();
-  h.me->onFinal("a fresh start");
-  h.me->onUtteranceEnded(0.1, true);
-  h.run();
-  EXPECT_EQ(meLines(), (std::vector<std::string>{"Me: a fresh start"}));
-}
-
-// A re-arrangement inside the tail of a dropped press: the arrangement's first utterance
-// stays.
-TEST_F(PushToTalk, ARearrangementInsideTheTailOfADroppedPressKeepsTheNextUtterance) {
-  testing::pressKey(h);
-  testing::meActive(h, true);
-  testing::meActive(h, false);
-  h.advance(0.2);
-  testing::releaseKey(h);
-  h.advance(0.3);
-  h.model().setPushToTalkEnabled(false);
+  GetParam().cut(h);
   ASSERT_TRUE(h.model().arrangement().micSpeechArmed);
   testing::meActive(h, true);
   h.me->onPartial("always on now", 2);
@@ -251,6 +236,19 @@ TEST_F(PushToTalk, ARearrangementInsideTheTailOfADroppedPressKeepsTheNextUtteran
   h.run();
   EXPECT_EQ(meLines(), (std::vector<std::string>{"Me: always on now"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Release, TailCutShort,
+    ::testing::Values(TailCut{"ByStopAndAnAlwaysOnSession",
+                              [](SessionHarness& h) {
+                                h.stopSession();
+                                h.model().setPushToTalkEnabled(false);
+                                h.advance(60);
+                                h.startSession();
+                              }},
+                      TailCut{"BySwitchingPushToTalkOff",
+                              [](SessionHarness& h) { h.model().setPushToTalkEnabled(false); }}),
+    [](const ::testing::TestParamInfo<TailCut>& info) { return info.param.name; });
 
 // Still open at the re-arrangement, the dropped press's task closes then: its close report
 // discards what it heard and ends the drop.
