@@ -17,6 +17,7 @@
 #include "runtime/clock.h"
 #include "runtime/manual_scheduler.h"
 #include "tests/platform/audio_test_support.h"
+#include "tests/platform/own_sound_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -25,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::eventually;
+using testing::OwnServer;
 
 constexpr double rate = 16000;
 
@@ -265,38 +267,6 @@ TEST_F(PulseAppAudio, AudioKeepsFlowingWhileTheAppCheckWaits) {
   opened.notify_all();
   stream->stop();
 }
-
-// A sound server of this test's own, on a socket in a temporary folder.
-class OwnServer {
- public:
-  explicit OwnServer(const std::filesystem::path& dir) : dir_(dir) {
-    std::filesystem::create_directories(dir_ / "runtime");
-    std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
-    testing::writeFile(
-        dir_ / "server.pa",
-        "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket() +
-            "\nload-module module-null-sink sink_name=own_out rate=48000 "
-            "channels=2\nset-default-sink own_out\n");
-  }
-  std::string socket() const { return (dir_ / "native").string(); }
-  std::string address() const { return "unix:" + socket(); }
-  void start() {
-    std::filesystem::remove(socket());
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"pulseaudio", "-n", "-F", (dir_ / "server.pa").string(),
-                                 "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                 "--log-target=file:" + (dir_ / "server.log").string()},
-        std::vector<std::string>{"XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()});
-    ASSERT_TRUE(eventually(
-        [&] { return testing::run("PULSE_SERVER=" + address() + " pactl info >/dev/null 2>&1"); },
-        10s));
-  }
-  void kill() { process_.reset(); }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<ChildProcess> process_;
-};
 
 TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {
   OwnServer server(dir / "server");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/manual_scheduler.h"
@@ -17,14 +18,23 @@ struct FakeInputScript {
   bool startThrows = false;
   bool makeThrows = false;
   std::function<void()> duringStart;  // runs inside start(), while the capture is updating
+  // Runs once, right after the input next answered whether it runs.
+  std::function<void()> afterRunningCheck;
   int made = 0;
   std::function<void(const ServerAudio&)> tap;
   std::function<void()> notice;
+  // The latest input goes away, as when the sound server dies: it stops and gives its notice.
+  std::function<void()> lose;
 };
 
 class FakeMicInput final : public MicInput {
  public:
-  explicit FakeMicInput(FakeInputScript& script) : script_(script) {}
+  explicit FakeMicInput(FakeInputScript& script) : script_(script) {
+    script_.lose = [this] {
+      running_ = false;
+      if (script_.notice) script_.notice();
+    };
+  }
   StreamSampleSpec inputFormat() override {
     if (script_.formatThrows) throw PlatformError("PulseAudio", 6, "Couldn't connect.");
     return script_.format;
@@ -39,11 +49,15 @@ class FakeMicInput final : public MicInput {
   }
   void removeObserver() override { script_.notice = nullptr; }
   void start() override {
-    if (script_.duringStart) script_.duringStart();
     if (script_.startThrows) throw PlatformError("PulseAudio", 5, "No such entity.");
     running_ = true;
+    if (script_.duringStart) script_.duringStart();
   }
-  bool isRunning() const override { return running_; }
+  bool isRunning() const override {
+    const bool running = running_;
+    if (auto after = std::exchange(script_.afterRunningCheck, nullptr)) after();
+    return running;
+  }
   void stop() override { running_ = false; }
 
  private:
@@ -140,6 +154,56 @@ TEST_F(MicCaptureTest, NoticesReachTheOwnerOnlyWhileNoStartOrStopRuns) {
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(lines.back(), "AVAudioEngineConfigurationChange. Restarting the input tap.");
   EXPECT_EQ(lines.front(), "mic engine running=true 48000.0Hz ch=1");
+}
+
+// Wherever a loss of the input falls, the owner learns of it, and isRunning turns false.
+TEST_F(MicCaptureTest, ALostInputIsReportedWheneverItGoes) {
+  struct Case {
+    std::string name;
+    std::function<void(FakeInputScript&)> arrange;  // before start
+    bool loseAfterStart;
+    int notices;              // a notice makes the owner start again,
+    std::string runningLine;  // as does a start that ends with the input not running
+  };
+  const std::vector<Case> cases = {
+      {"inside the input's start", [](FakeInputScript& s) { s.duringStart = [&s] { s.lose(); }; },
+       false, 0, "mic engine running=false 48000.0Hz ch=1"},
+      {"right after the capture found it running",
+       [](FakeInputScript& s) { s.afterRunningCheck = [&s] { s.lose(); }; }, false, 1,
+       "mic engine running=true 48000.0Hz ch=1"},
+      {"after start returned", [](FakeInputScript&) {}, true, 1,
+       "mic engine running=true 48000.0Hz ch=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    script = FakeInputScript{};
+    notices = 0;
+    lines.clear();
+    c.arrange(script);
+    capture.start();
+    if (c.loseAfterStart) script.lose();
+    clock.runPending();
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_EQ(notices, c.notices);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c.runningLine);
+    if (c.notices > 0) {
+      EXPECT_EQ(lines.back(), "AVAudioEngineConfigurationChange. Restarting the input tap.");
+    }
+    // The owner's restart brings it back.
+    script.duringStart = nullptr;
+    capture.start();
+    EXPECT_TRUE(capture.isRunning());
+    capture.stop();
+  }
+}
+
+TEST_F(MicCaptureTest, ANoticeOfARunningInputKeepsItRunning) {
+  capture.start();
+  script.notice();
+  clock.runPending();
+  EXPECT_EQ(notices, 1);
+  EXPECT_TRUE(capture.isRunning());
 }
 
 TEST_F(MicCaptureTest, ConvertsMetersAndLogsTheFirstBufferOfEveryStart) {
