@@ -205,31 +205,59 @@ std::string read(const std::filesystem::path& file) {
   return text;
 }
 
+namespace {
+
+// A synced temporary file with the contents and the mode, in the folder; gives the errno of a
+// failure (nothing is left behind then). The file stays open in `copy` and locked while that
+// lives, so a sweep never takes a copy whose writer still runs. Without the lock (a file
+// system that has none) the copy still has the age rule.
+int writeTemporary(const std::filesystem::path& folder, std::string_view contents, mode_t mode,
+                   std::filesystem::path& temporary, Descriptor& copy) {
+  // A short name of its own: a file's name plus a suffix could pass the name length limit.
+  std::string pattern = (folder / (std::string(rewritePrefix) + "XXXXXX")).string();
+  copy.fd = ::mkstemp(pattern.data());
+  if (copy.fd < 0) return errno;
+  if (::flock(copy.fd, LOCK_EX) != 0) {
+  }
+  int error = ::fchmod(copy.fd, mode) == 0 ? 0 : errno;
+  if (error == 0) error = writeAll(copy.fd, contents);
+  if (error == 0) error = syncDescriptor(copy.fd);
+  if (error != 0) {
+    ::unlink(pattern.c_str());
+    return error;
+  }
+  temporary = pattern;
+  return 0;
+}
+
+}  // namespace
+
 void replace(const std::filesystem::path& file, std::string_view contents) {
   const std::string what = "The file " + quoted(file) + " couldn't be saved";
   const std::filesystem::path folder = folderOf(file);
-  // A short name of its own: the file's name plus a suffix could pass the name length limit.
-  std::string pattern = (folder / (std::string(rewritePrefix) + "XXXXXX")).string();
-  Descriptor out(::mkstemp(pattern.data()));
-  if (out.fd < 0) fail(what, errno, file);
-  const std::filesystem::path temporary = pattern;
-  // Held until the copy is in place or gone, so a sweep never takes a copy still being
-  // written. Without the lock (a file system that has none) the copy still has the age rule.
-  if (::flock(out.fd, LOCK_EX) != 0) {
-  }
-
   struct stat info;
   mode_t mode = 0644;
   if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
-  int error = ::fchmod(out.fd, mode) == 0 ? 0 : errno;
-  if (error == 0) error = writeAll(out.fd, contents);
-  if (error == 0) error = syncDescriptor(out.fd);
-  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
-  if (error != 0) {
+  std::filesystem::path temporary;
+  Descriptor copy(-1);
+  int error = writeTemporary(folder, contents, mode, temporary, copy);
+  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
+    error = errno;
     ::unlink(temporary.c_str());
-    fail(what, error, file);
   }
+  if (error != 0) fail(what, error, file);
   syncFolder(folder);
+}
+
+std::filesystem::path createTemporary(const std::filesystem::path& folder,
+                                      std::string_view contents) {
+  std::filesystem::path temporary;
+  Descriptor copy(-1);
+  const int error = writeTemporary(folder, contents, 0644, temporary, copy);
+  if (error != 0) {
+    fail("The file couldn't be saved in the folder " + quoted(folder), error, folder);
+  }
+  return temporary;
 }
 
 void removeStaleTemporaries(const std::filesystem::path& folder) {
@@ -245,10 +273,11 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
     std::error_code statError;
     if (!std::filesystem::is_regular_file(entry->symlink_status(statError))) continue;
     const auto modified = entry->last_write_time(statError);
-    // A younger copy may belong to a rewrite that has not taken its lock yet.
+    // A younger copy may belong to a rewrite that has not taken its lock yet, or to a caller of
+    // createTemporary() that is about to move it into place.
     if (statError || now - modified < staleTemporaryAge) continue;
-    Descriptor copy(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (copy.fd < 0 || ::flock(copy.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    Descriptor stale(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (stale.fd < 0 || ::flock(stale.fd, LOCK_EX | LOCK_NB) != 0) continue;
     if (::unlink(path.c_str()) == 0) removed = true;
   }
   if (removed) syncFolder(folder);

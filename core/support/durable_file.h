@@ -60,7 +60,13 @@ std::string read(const std::filesystem::path& file);
 // place, then the folder is synced. The file keeps its permission bits.
 void replace(const std::filesystem::path& file, std::string_view contents);
 
-// The hidden name of replace()'s temporary copies: this prefix and six random characters.
+// Writes the contents to a new, synced temporary file (mode 0644) in the folder and gives its
+// path, for the caller to move into place or remove. Throws a FileError.
+std::filesystem::path createTemporary(const std::filesystem::path& folder,
+                                      std::string_view contents);
+
+// The hidden name of the temporary copies of replace() and createTemporary(): this prefix and
+// six random characters.
 inline constexpr std::string_view rewritePrefix = ".quillory-rewrite-";
 // A copy this old that no rewrite holds is left from a process that died while replacing.
 inline constexpr std::chrono::seconds staleTemporaryAge{60};

@@ -132,14 +132,52 @@ class PulseAppAudio : public ::testing::Test {
   std::vector<std::string> stops;
 };
 
-TEST_F(PulseAppAudio, CapturesTheAppsSpeechButNotAnotherAppsTone) {
+// How both apps play: as PulseAudio clients, or as PipeWire's own clients, whose streams name
+// their process only on their client (PipeWire only).
+struct Players {
+  std::string name;
+  std::vector<std::string> tavroAppOptions;
+  std::vector<std::string> otherApp;  // plays the clip named after these
+  bool nativePipeWire = false;
+};
+
+// Names the row in ctest's list.
+void PrintTo(const Players& players, std::ostream* out) {
+  *out << players.name;
+}
+
+class PulseAppAudioPlayers : public PulseAppAudio,
+                             public ::testing::WithParamInterface<Players> {};
+
+TEST_P(PulseAppAudioPlayers, CapturesTheAppsSpeechButNotAnotherAppsTone) {
+  const Players& players = GetParam();
+  if (players.nativePipeWire && !testing::soundServerIsPipeWire()) {
+    GTEST_SKIP() << "native PipeWire clients need a PipeWire server";
+  }
   makeCapture();
-  ChildProcess tone({"paplay", "--latency-msec=30", (dir / "tone.wav").string()});
-  ChildProcess app({QUILLORY_TAVRO_APP, (dir / "speech.wav").string()});
+  auto toneArgs = players.otherApp;
+  toneArgs.push_back((dir / "tone.wav").string());
+  ChildProcess tone(toneArgs);
+  std::vector<std::string> appArgs{QUILLORY_TAVRO_APP};
+  appArgs.insert(appArgs.end(), players.tavroAppOptions.begin(), players.tavroAppOptions.end());
+  appArgs.push_back((dir / "speech.wav").string());
+  ChildProcess app(appArgs);
   const std::string bundleID = identifierOf(app.pid());
   ASSERT_FALSE(bundleID.empty());
   capture->start(bundleID);
   ASSERT_TRUE(audio.waitFrames(3 * 16000, 15s));
+  if (players.nativePipeWire) {
+    // Both apps play, and neither stream names its process: the capture found the app through
+    // the stream's client.
+    const auto streams = testing::output("pactl list sink-inputs");
+    size_t playing = 0;
+    for (size_t at = streams.find("Sink Input #"); at != std::string::npos;
+         at = streams.find("Sink Input #", at + 1)) {
+      ++playing;
+    }
+    EXPECT_EQ(playing, 2u) << streams;
+    EXPECT_EQ(streams.find("application.process.id"), std::string::npos) << streams;
+  }
   capture->stop();
 
   const auto samples = audio.samples();
@@ -154,6 +192,12 @@ TEST_F(PulseAppAudio, CapturesTheAppsSpeechButNotAnotherAppsTone) {
   EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.02f);
   EXPECT_TRUE(stopsSoFar().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , PulseAppAudioPlayers,
+    ::testing::Values(Players{"PulseAudioClients", {}, {"paplay", "--latency-msec=30"}, false},
+                      Players{"NativePipeWireClients", {"--pw-play"},
+                              {"pw-play", "--latency=30ms"}, true}));
 
 TEST_F(PulseAppAudio, FollowsANewStreamReportsTheQuitAndCapturesTheReopenedApp) {
   makeCapture();

@@ -62,22 +62,24 @@ class PulseMic : public ::testing::Test {
   std::string defaultSource_;
 };
 
-// Points this process's sound server connections somewhere else while it lives.
-class ServerAddress {
+// An environment value of this process (its sound server connections read PULSE_SERVER and
+// PULSE_CLIENTCONFIG), set while this lives.
+class ScopedEnvironment {
  public:
-  explicit ServerAddress(const std::string& address) {
-    if (const char* saved = std::getenv("PULSE_SERVER")) saved_ = saved;
-    setenv("PULSE_SERVER", address.c_str(), 1);
+  ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* saved = std::getenv(name_.c_str())) saved_ = saved;
+    setenv(name_.c_str(), value.c_str(), 1);
   }
-  ~ServerAddress() {
+  ~ScopedEnvironment() {
     if (saved_) {
-      setenv("PULSE_SERVER", saved_->c_str(), 1);
+      setenv(name_.c_str(), saved_->c_str(), 1);
     } else {
-      unsetenv("PULSE_SERVER");
+      unsetenv(name_.c_str());
     }
   }
 
  private:
+  std::string name_;
   std::optional<std::string> saved_;
 };
 
@@ -293,7 +295,7 @@ TEST_F(PulseMic, AServerLostRightAfterTheStartFoundTheInputRunningIsReported) {
   testing::TempDir dir;
   testing::OwnServer server(dir / "server");
   server.start();
-  ServerAddress own(server.address());
+  ScopedEnvironment own("PULSE_SERVER", server.address());
   std::atomic<int> given{0};
   int made = 0;
   MicCapture lost(
@@ -320,7 +322,7 @@ TEST_F(PulseMic, AServerLostAfterADefaultSourceChangeIsReportedToo) {
   testing::TempDir dir;
   testing::OwnServer server(dir / "server");
   server.start();
-  ServerAddress own(server.address());
+  ScopedEnvironment own("PULSE_SERVER", server.address());
   MicCapture ownCapture(pulseMicInputFactory(), clock, mainThread);
   ownCapture.onConfigurationChange = [this] { ++notices; };
   ownCapture.start();
@@ -339,10 +341,12 @@ TEST_F(PulseMic, AServerLostAfterADefaultSourceChangeIsReportedToo) {
 TEST_F(PulseMic, AServerLostBeforeItToldTheSourcesFormatIsALostConnection) {
   testing::TempDir dir;
   testing::OwnServer server(dir / "server");
-  // File descriptors for shared memory travel beside the bytes, which the proxy does not pass on.
-  server.start({"--disable-shm=yes"});
+  server.start();
   CuttingProxy proxy(dir / "proxy", server.socket(), getSourceInfoCommand);
-  ServerAddress cut(proxy.address());
+  ScopedEnvironment cut("PULSE_SERVER", proxy.address());
+  // Shared memory comes as file descriptors beside the bytes, which the proxy does not pass on.
+  testing::writeFile(dir / "client.conf", "enable-shm = no\nenable-memfd = no\n");
+  ScopedEnvironment noSharedMemory("PULSE_CLIENTCONFIG", (dir / "client.conf").string());
   MicCapture cutCapture(pulseMicInputFactory(), clock, mainThread);
   try {
     cutCapture.start();

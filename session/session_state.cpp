@@ -1,0 +1,9 @@
+#include "session/session_state.h"
+
+namespace quillory {
+
+SessionState::SessionState(QObject* parent) : QObject(parent) {}
+
+SessionState::~SessionState() = default;
+
+}  // namespace quillory
