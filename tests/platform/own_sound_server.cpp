@@ -33,15 +33,16 @@ void OwnServer::start() {
   }
   const std::string pactl = "PULSE_SERVER=" + address() + " pactl ";
   ASSERT_TRUE(eventually([&] { return run(pactl + "info >/dev/null 2>&1"); }, 10s));
-  for (const std::string& sink :
-       {"own_out rate=48000 channels=2", "own_mic rate=48000 channels=1"}) {
+  for (const char* sink : {"own_out rate=48000 channels=2", "own_mic rate=48000 channels=1"}) {
     ASSERT_TRUE(run(pactl + "load-module module-null-sink sink_name=" + sink + " >/dev/null"));
   }
-  ASSERT_TRUE(run(pactl + "set-default-sink own_out"));
-  ASSERT_TRUE(run(pactl + "set-default-source own_mic.monitor"));
+  // PipeWire makes the devices a moment after load-module returns, and refuses them as defaults
+  // till then.
   ASSERT_TRUE(eventually(
       [&] {
-        return output(pactl + "get-default-sink") == "own_out\n" &&
+        return run(pactl + "set-default-sink own_out >/dev/null 2>&1") &&
+               run(pactl + "set-default-source own_mic.monitor >/dev/null 2>&1") &&
+               output(pactl + "get-default-sink") == "own_out\n" &&
                output(pactl + "get-default-source") == "own_mic.monitor\n";
       },
       10s));

@@ -328,7 +328,8 @@ TEST_F(PulseMic, AServerLostAfterADefaultSourceChangeIsReportedToo) {
   ownCapture.start();
   ASSERT_TRUE(ownCapture.isRunning());
   // A change that the owner lets pass (as one that comes while it starts the input).
-  ASSERT_TRUE(testing::run("pactl set-default-source own_out.monitor"));
+  ASSERT_TRUE(
+      eventually([] { return testing::run("pactl set-default-source own_out.monitor"); }, 5s));
   ASSERT_TRUE(eventually([&] { return noticesOnMain() == 1; }, 5s));
   EXPECT_TRUE(ownCapture.isRunning());
 
