@@ -363,11 +363,11 @@ TEST_F(TranscriptLogWriterTest, ANewSessionRemovesCopiesLeftByADeadRewrite) {
 
   const fs::path file = writer.beginSession("Ava", start, "1", "1");
   ::close(held);
-  EXPECT_EQ(folderNames(month),
+  EXPECT_EQ(testing::entryNames(month),
             (std::vector<std::string>{".quillory-rewrite-g7H8i9", ".quillory-rewrite-heldHd",
                                       ".quillory-rewrite-notes", "2025-03-06 1000 Ava.log",
                                       file.filename()}));
-  EXPECT_TRUE(folderNames(earlier).empty());
+  EXPECT_TRUE(testing::entryNames(earlier).empty());
 }
 
 TEST_F(TranscriptLogWriterTest, RelabelsEveryLineOfALabel) {
