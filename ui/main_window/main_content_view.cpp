@@ -1,0 +1,330 @@
+#include "ui/main_window/main_content_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "session/session_operations.h"
+#include "session/session_state.h"
+#include "ui/main_window/controls_row.h"
+#include "ui/main_window/main_content_frame.h"
+#include "ui/main_window/tavro_rows.h"
+#include "ui/support/session_binding.h"
+#include "ui/support/system_look.h"
+#include "ui/transcript/transcript_view.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view bugReportWindowID = "bug-report";
+
+QVBoxLayout* column(QWidget* parent, int margin, int spacing) {
+  auto* layout = new QVBoxLayout(parent);
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+// An ellipsis in a circle, drawn in the text colour.
+QIcon windowMenuIcon(const QPalette& palette) {
+  const int side = MiniWindowMenu::size - 2 * MiniWindowMenu::padding;
+  const qreal ratio = qApp->devicePixelRatio();
+  QPixmap pixmap(QSize(side, side) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor ink = palette.color(QPalette::ButtonText);
+  painter.setPen(QPen(ink, 1.4));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(QRectF(0.7, 0.7, side - 1.4, side - 1.4));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ink);
+  const qreal dot = side / 9.0;
+  for (int i = -1; i <= 1; ++i) {
+    painter.drawEllipse(QPointF(side / 2.0 + i * side / 4.0, side / 2.0), dot, dot);
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+MainContentView::MainContentView(SessionState& state, SessionOperations& operations,
+                                 Scheduler& main, MainContentHooks hooks, QWidget* parent)
+    : QWidget(parent), state_(state), operations_(operations), hooks_(std::move(hooks)) {
+  setObjectName("mainContent");
+  pages_ = new QStackedLayout(this);
+  pages_->setContentsMargins(0, 0, 0, 0);
+
+  fullPage_ = new QWidget(this);
+  const MainContentFrame full = MainContentFrame::of(false);
+  fullColumn_ = column(fullPage_, static_cast<int>(full.padding),
+                       static_cast<int>(MainContentFrame::rowSpacing));
+  controls_ = new ControlsRow(state_, operations_, main, [this] { setMiniWindow(true); }, fullPage_);
+  warning_ = new InputMonitoringWarningView(operations_, fullPage_);
+  tavroRow_ = new TavroRow(state_, operations_, fullPage_);
+  prompt_ = new NewTavroPromptView(operations_, fullPage_);
+  banner_ = new SnapshotBannerView(state_, operations_, fullPage_);
+  transcript_ = new TranscriptView(state_.autoScrollTranscript(), fullPage_);
+  transcript_->setObjectName("transcript");
+  noteRow_ = new NoteRow(state_, operations_, fullPage_);
+  footer_ = new FooterRow(state_, operations_, [this] { openBugReport(); }, fullPage_);
+  for (QWidget* row : std::initializer_list<QWidget*>{controls_, warning_, tavroRow_, prompt_, banner_}) {
+    fullColumn_->addWidget(row);
+  }
+  fullColumn_->addWidget(transcript_, 1);
+  fullColumn_->addWidget(noteRow_);
+  fullColumn_->addWidget(footer_);
+  pages_->addWidget(fullPage_);
+
+  miniPage_ = new QWidget(this);
+  miniColumn_ = column(miniPage_, 0, 0);
+  pages_->addWidget(miniPage_);
+
+  windowMenu_ = new QToolButton(this);
+  windowMenu_->setObjectName("windowMenu");
+  windowMenu_->setAutoRaise(true);
+  windowMenu_->setFixedSize(MiniWindowMenu::size, MiniWindowMenu::size);
+  windowMenu_->setIconSize(QSize(MiniWindowMenu::size - 2 * MiniWindowMenu::padding,
+                                 MiniWindowMenu::size - 2 * MiniWindowMenu::padding));
+  windowMenu_->setIcon(windowMenuIcon(palette()));
+  windowMenu_->setToolTip(SystemLook::text(MiniWindowMenu::tooltip));
+  windowMenu_->setAccessibleName(SystemLook::text(MiniWindowMenu::tooltip));
+  windowMenu_->setPopupMode(QToolButton::InstantPopup);
+  windowMenu_->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+  auto* menu = new QMenu(windowMenu_);
+  menu->setToolTipsVisible(true);
+  QAction* fullWindow = menu->addAction(SystemLook::text(MiniWindowMenu::fullWindow));
+  fullWindow->setToolTip(SystemLook::text(MiniWindowMenu::fullWindow));
+  QAction* keepOnTop = menu->addAction(SystemLook::text(MiniWindowMenu::keepOnTop));
+  keepOnTop->setObjectName("keepOnTop");
+  keepOnTop->setToolTip(SystemLook::text(MiniWindowMenu::keepOnTop));
+  keepOnTop->setCheckable(true);
+  keepOnTop->setChecked(state_.keepMiniOnTop());
+  windowMenu_->setMenu(menu);
+  windowMenuOpacity_ = new QGraphicsOpacityEffect(windowMenu_);
+  windowMenuOpacity_->setOpacity(0);
+  windowMenu_->setGraphicsEffect(windowMenuOpacity_);
+  windowMenuFade_ = new QPropertyAnimation(windowMenuOpacity_, "opacity", this);
+  windowMenuFade_->setDuration(MiniWindowMenu::fadeMilliseconds);
+  windowMenuFade_->setEasingCurve(QEasingCurve::InOutQuad);
+
+  connect(fullWindow, &QAction::triggered, this, [this] { setMiniWindow(false); });
+  connect(keepOnTop, &QAction::triggered, this,
+          [this](bool checked) { operations_.setKeepMiniOnTopStored(checked); });
+  connect(&state_, &SessionState::keepMiniOnTopChanged, keepOnTop,
+          [this, keepOnTop] { keepOnTop->setChecked(state_.keepMiniOnTop()); });
+
+  whenChanged(state_, this, [this] { refreshTranscript(); }, &SessionState::linesChanged,
+              &SessionState::profilesChanged, &SessionState::tavroColorChanged,
+              &SessionState::userColorChanged, &SessionState::captionBackgroundChanged,
+              &SessionState::transcriptFontSizeChanged,
+              &SessionState::autoScrollTranscriptChanged);
+  whenChanged(state_, this, [this] { refreshRows(); }, &SessionState::inputMonitorGrantedChanged,
+              &SessionState::tavroUnknownChanged, &SessionState::snapshotSuggestionChanged);
+  connect(&state_, &SessionState::miniWindowChanged, this, [this] { applyMode(); });
+  connect(&state_, &SessionState::captionBackgroundChanged, this, [this] { update(); });
+  connect(&state_, &SessionState::setupGuidePresentedChanged, this,
+          [this] { setupGuidePresentedChanged(); });
+  connect(&state_, &SessionState::selectedBundleIDChanged, this,
+          [this] { operations_.saveAppSelection(); });
+  connect(&state_, &SessionState::customWordsPresentedChanged, this,
+          [this] { sheetFlagChanged(MainSheet::customWords); });
+  connect(&state_, &SessionState::aboutPresentedChanged, this,
+          [this] { sheetFlagChanged(MainSheet::about); });
+  connect(&state_, &SessionState::tavrosPresentedChanged, this,
+          [this] { sheetFlagChanged(MainSheet::tavros); });
+
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState applicationState) {
+              if (applicationState == Qt::ApplicationActive && shown_) applicationBecameActive();
+            });
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
+  }
+
+  refreshRows();
+  applyMode();
+}
+
+MainContentView::~MainContentView() = default;
+
+void MainContentView::setMiniWindow(bool on) { operations_.setMiniWindowStored(on); }
+
+void MainContentView::openBugReport() {
+  operations_.cancelBugReportClose();
+  state_.setBugReportGeneration(state_.bugReportGeneration() + 1);
+  if (hooks_.openWindow) hooks_.openWindow(std::string(bugReportWindowID));
+}
+
+void MainContentView::setMiniHover(bool hovering) {
+  if (hovering == miniHover_) return;
+  miniHover_ = hovering;
+  windowMenuFade_->stop();
+  windowMenuFade_->setStartValue(windowMenuOpacity_->opacity());
+  windowMenuFade_->setEndValue(hovering ? 1.0 : 0.0);
+  windowMenuFade_->start();
+}
+
+void MainContentView::applicationBecameActive() {
+  // Permissions first: a privacy setting changed elsewhere is what a return usually brings.
+  operations_.refreshPermissions();
+  operations_.refreshApps();
+}
+
+void MainContentView::applicationWillTerminate() { operations_.finishOpenTranscript(); }
+
+QSize MainContentView::sizeHint() const {
+  const MainContentFrame frame = MainContentFrame::of(state_.miniWindow());
+  return {static_cast<int>(frame.idealWidth), static_cast<int>(frame.idealHeight)};
+}
+
+QSize MainContentView::minimumSizeHint() const {
+  const MainContentFrame frame = MainContentFrame::of(state_.miniWindow());
+  return {static_cast<int>(frame.minimumWidth), static_cast<int>(frame.minimumHeight)};
+}
+
+void MainContentView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  firstShown();
+}
+
+void MainContentView::firstShown() {
+  operations_.refreshApps();
+  operations_.refreshPermissions();
+  operations_.requestInputMonitoringOnFirstLaunch();
+  if (hooks_.storeTerminationModel) hooks_.storeTerminationModel();
+  if (SetupGuideOnAppear::opens(state_.setupClosedThisLaunch(), operations_.didFinishSetupGuide())) {
+    state_.setSetupGuidePresented(true);
+  }
+}
+
+void MainContentView::setupGuidePresentedChanged() {
+  const bool presented = state_.setupGuidePresented();
+  if (hooks_.setSetupGuideWindowOpen) hooks_.setSetupGuideWindowOpen(presented);
+  if (presented && hooks_.openWindow) {
+    hooks_.openWindow(std::string(SetupGuideOnAppear::windowID));
+  }
+}
+
+void MainContentView::sheetFlagChanged(MainSheet sheet) {
+  const auto index = static_cast<size_t>(sheet);
+  const bool presented = sheet == MainSheet::customWords ? state_.customWordsPresented()
+                         : sheet == MainSheet::about     ? state_.aboutPresented()
+                                                         : state_.tavrosPresented();
+  QPointer<QDialog>& shown = sheets_[index];
+  if (!presented) {
+    if (shown) shown->close();
+    return;
+  }
+  if (shown || !hooks_.makeSheet) return;
+  QDialog* dialog = hooks_.makeSheet(sheet, this);
+  if (!dialog) return;
+  shown = dialog;
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  // Closing the sheet, however it closes, is the binding setting its flag back.
+  connect(dialog, &QDialog::finished, this, [this, sheet] {
+    switch (sheet) {
+      case MainSheet::customWords: state_.setCustomWordsPresented(false); break;
+      case MainSheet::about: state_.setAboutPresented(false); break;
+      case MainSheet::tavros: state_.setTavrosPresented(false); break;
+    }
+  });
+  dialog->open();
+}
+
+void MainContentView::keyPressEvent(QKeyEvent* event) {
+  // Return that no control took presses the window's default button, Start/Stop.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !state_.miniWindow()) {
+    QPushButton* session = controls_->sessionButton();
+    if (session->isEnabled()) session->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void MainContentView::applyMode() {
+  const bool mini = state_.miniWindow();
+  if (mini && transcript_->parentWidget() != miniPage_) {
+    fullColumn_->removeWidget(transcript_);
+    transcript_->setParent(miniPage_);
+    miniColumn_->addWidget(transcript_);
+    pages_->setCurrentWidget(miniPage_);
+  } else if (!mini && transcript_->parentWidget() != fullPage_) {
+    miniColumn_->removeWidget(transcript_);
+    transcript_->setParent(fullPage_);
+    fullColumn_->insertWidget(fullColumn_->indexOf(banner_) + 1, transcript_, 1);
+    pages_->setCurrentWidget(fullPage_);
+  }
+  transcript_->show();
+  windowMenu_->setVisible(mini);
+  windowMenu_->raise();
+  const MainContentFrame frame = MainContentFrame::of(mini);
+  setMinimumSize(static_cast<int>(frame.minimumWidth), static_cast<int>(frame.minimumHeight));
+  updateGeometry();
+  refreshTranscript();
+  clipTranscript();
+  placeWindowMenu();
+  update();
+}
+
+void MainContentView::refreshTranscript() {
+  TranscriptLook look{state_.profiles(), state_.tavroColor(), state_.userColor(),
+                      state_.captionBackground(), state_.transcriptFontSize()};
+  transcript_->apply(state_.lines(), look, state_.autoScrollTranscript(), !state_.miniWindow());
+}
+
+void MainContentView::refreshRows() {
+  warning_->setVisible(!state_.inputMonitorGranted());
+  prompt_->setVisible(state_.tavroUnknown());
+  banner_->setVisible(state_.snapshotSuggestion().has_value());
+}
+
+void MainContentView::paintEvent(QPaintEvent*) {
+  if (!state_.miniWindow()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(SystemLook::color(state_.captionBackground()));
+  painter.drawRoundedRect(QRectF(rect()), MainContentFrame::miniCornerRadius,
+                          MainContentFrame::miniCornerRadius);
+}
+
+void MainContentView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeWindowMenu();
+  clipTranscript();
+}
+
+void MainContentView::placeWindowMenu() {
+  windowMenu_->move(width() - windowMenu_->width(), 0);
+}
+
+void MainContentView::clipTranscript() {
+  if (!state_.miniWindow()) {
+    transcript_->clearMask();
+    return;
+  }
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), MainContentFrame::miniCornerRadius,
+                         MainContentFrame::miniCornerRadius);
+  transcript_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+}  // namespace quillory
