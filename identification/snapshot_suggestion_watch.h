@@ -8,6 +8,7 @@
 #include "capture/audio/bitmap_image.h"
 #include "core/support/date.h"
 #include "core/support/uuid.h"
+#include "identification/snapshot_suggestion_banner.h"
 
 namespace quillory {
 
@@ -43,15 +44,6 @@ using SnapshotSuggestionUpdate =
     std::variant<SnapshotSuggestionUpdates::Offer, SnapshotSuggestionUpdates::Unchanged,
                  SnapshotSuggestionUpdates::HoldFrame, SnapshotSuggestionUpdates::DropFrame,
                  SnapshotSuggestionUpdates::Clear>;
-
-// The banner that offers to add a picture to a profile's snapshots.
-struct SnapshotSuggestionBanner {
-  Uuid profileID;
-  std::string name;  // the profile's name when the banner was made
-  BitmapImage image;  // the candidate picture
-
-  bool operator==(const SnapshotSuggestionBanner&) const = default;
-};
 
 // When the detector loses a recognized profile for a moment and finds the same profile again
 // within unknownWindow, the character looked different: keep one steady picture of that

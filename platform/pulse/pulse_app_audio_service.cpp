@@ -147,7 +147,8 @@ class PulseAppAudioStream final : public AppAudioStream {
     // Subscribe before listing, so that no sink input slips between the two.
     subscription_ = connection_->subscribe(
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT |
-                                            PA_SUBSCRIPTION_MASK_SINK),
+                                            PA_SUBSCRIPTION_MASK_SINK |
+                                            PA_SUBSCRIPTION_MASK_CLIENT),
         [this](pa_subscription_event_type_t type, uint32_t index) { serverEvent(type, index); });
     if (!connection_->await(
             pa_context_get_sink_info_list(connection_->context(), &sinkListed, this)) ||
@@ -157,8 +158,12 @@ class PulseAppAudioStream final : public AppAudioStream {
       teardown();
       throw error;
     }
+    // Inputs whose process only their client names are attached once the client answers.
     const bool settled = connection_->wait(
         [&] {
+          for (const auto& lookup : clientLookups_) {
+            if (!lookup.answered) return false;
+          }
           for (const auto& [index, tap] : taps_) {
             if (pa_stream_get_state(tap->stream.get()) != PA_STREAM_READY &&
                 PA_STREAM_IS_GOOD(pa_stream_get_state(tap->stream.get()))) {
@@ -221,6 +226,11 @@ class PulseAppAudioStream final : public AppAudioStream {
       if (check.op) pa_operation_cancel(check.op.get());
     }
     failureChecks_.clear();
+    for (auto& lookup : clientLookups_) {
+      if (lookup.op) pa_operation_cancel(lookup.op.get());
+    }
+    clientLookups_.clear();
+    clientProcesses_.clear();
     taps_.clear();
     wanted_.clear();
     mix_.clear();
@@ -316,8 +326,13 @@ class PulseAppAudioStream final : public AppAudioStream {
       }
       return;
     }
+    if (facility == PA_SUBSCRIPTION_EVENT_CLIENT) {
+      if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) clientProcesses_.erase(index);
+      return;
+    }
     if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
       wanted_.erase(index);
+      for (auto& lookup : clientLookups_) lookup.waiting.erase(index);
       detach(index);
       checkApp();
       return;
@@ -338,20 +353,73 @@ class PulseAppAudioStream final : public AppAudioStream {
   static void sinkInputFound(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
     auto* self = static_cast<PulseAppAudioStream*>(data);
     if (eol != 0 || !info || !self->running_) return;
-    const auto pid = processID(info->proplist);
-    if (!pid || !self->belongs(*pid)) return;
-    if (info->sink == PA_INVALID_INDEX) return;  // pipewire-pulse: wait for its change event
-    self->wanted_[info->index] = info->sink;
-    auto tap = self->taps_.find(info->index);
-    if (tap != self->taps_.end() && tap->second->sink == info->sink &&
+    if (const auto pid = processID(info->proplist)) {
+      self->follow(info->index, info->sink, *pid);
+      return;
+    }
+    // PipeWire's own clients (pw-play; its ALSA, SDL and GStreamer outputs) name their process
+    // on the client alone.
+    if (info->client == PA_INVALID_INDEX) return;
+    const auto known = self->clientProcesses_.find(info->client);
+    if (known == self->clientProcesses_.end()) {
+      self->askClient(info->client, info->index, info->sink);
+    } else if (known->second) {
+      self->follow(info->index, info->sink, *known->second);
+    }
+  }
+
+  void follow(uint32_t sinkInput, uint32_t sink, int pid) {
+    if (!belongs(pid)) return;
+    if (sink == PA_INVALID_INDEX) return;  // pipewire-pulse: wait for its change event
+    wanted_[sinkInput] = sink;
+    auto tap = taps_.find(sinkInput);
+    if (tap != taps_.end() && tap->second->sink == sink &&
         PA_STREAM_IS_GOOD(pa_stream_get_state(tap->second->stream.get()))) {
       return;
     }
-    if (self->monitors_.count(info->sink)) {
-      self->attach(info->index, info->sink);
+    if (monitors_.count(sink)) {
+      attach(sinkInput, sink);
     } else {
-      self->track(pa_context_get_sink_info_by_index(self->connection_->context(), info->sink,
-                                                    &sinkListed, self));
+      track(pa_context_get_sink_info_by_index(connection_->context(), sink, &sinkListed, this));
+    }
+  }
+
+  // One question per client, however many of its inputs wait for the answer; the answer is kept
+  // until the client goes.
+  void askClient(uint32_t client, uint32_t sinkInput, uint32_t sink) {
+    std::erase_if(clientLookups_, [](const ClientLookup& lookup) {
+      return lookup.answered && pa_operation_get_state(lookup.op.get()) != PA_OPERATION_RUNNING;
+    });
+    for (auto& lookup : clientLookups_) {
+      if (lookup.client == client && !lookup.answered) {
+        lookup.waiting[sinkInput] = sink;
+        return;
+      }
+    }
+    auto& lookup = clientLookups_.emplace_back();
+    lookup.self = this;
+    lookup.client = client;
+    lookup.waiting[sinkInput] = sink;
+    lookup.op.reset(
+        pa_context_get_client_info(connection_->context(), client, &clientFound, &lookup));
+    if (!lookup.op) end(connection_->error("Couldn't record the app's audio"));
+  }
+
+  static void clientFound(pa_context*, const pa_client_info* info, int eol, void* data) {
+    auto* lookup = static_cast<ClientLookup*>(data);
+    auto* self = lookup->self;
+    if (!self->running_ || lookup->answered || eol > 0) return;
+    lookup->answered = true;
+    self->connection_->signal();
+    // No answer: the client is gone, and its inputs with it.
+    if (!info || eol < 0) return;
+    const auto pid = processID(info->proplist);
+    self->clientProcesses_[lookup->client] = pid;
+    if (!pid) return;
+    // A failed attach ends the stream, which frees the lookup.
+    const auto waiting = lookup->waiting;
+    for (const auto& [sinkInput, sink] : waiting) {
+      if (self->running_) self->follow(sinkInput, sink, *pid);
     }
   }
 
@@ -476,6 +544,15 @@ class PulseAppAudioStream final : public AppAudioStream {
     pulse::OperationPtr op;
   };
   std::list<FailureCheck> failureChecks_;
+  std::map<uint32_t, std::optional<int>> clientProcesses_;  // clients asked -> their process
+  struct ClientLookup {
+    PulseAppAudioStream* self = nullptr;
+    uint32_t client = 0;
+    std::map<uint32_t, uint32_t> waiting;  // the client's inputs -> their sinks, latest known
+    bool answered = false;
+    pulse::OperationPtr op;
+  };
+  std::list<ClientLookup> clientLookups_;
   std::vector<pulse::OperationPtr> lookups_;
   pulse::SinkInputMix mix_;
 

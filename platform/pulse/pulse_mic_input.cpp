@@ -211,8 +211,9 @@ void PulseMicInput::start() {
   attr.fragsize = impl_->bufferFrames > 0
                       ? static_cast<uint32_t>(impl_->bufferFrames * pa_frame_size(&impl_->spec))
                       : static_cast<uint32_t>(-1);
-  // Named, not left to the server's default: the server then never moves it on its own when
-  // the default changes, so a change is noticed once, through the server's change event.
+  // Named, so that it records the source whose format was read. Both servers (PulseAudio, and
+  // PipeWire through WirePlumber) still move it when the default source changes, and then
+  // announce the new default: fireNotice() makes the pair one notice.
   if (pa_stream_connect_record(stream, impl_->sourceName.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) <
       0) {
     const auto error = connection.error("Couldn't start the microphone");

@@ -131,6 +131,10 @@ int sourceOutputCount(const std::string& server) {
   return lines;
 }
 
+bool soundServerIsPipeWire() {
+  return output("pactl info").find("(on PipeWire ") != std::string::npos;
+}
+
 void BufferCollector::add(const PCMBufferPtr& buffer) {
   std::lock_guard guard(mutex_);
   formats_.push_back(buffer->format());

@@ -48,6 +48,8 @@ double rms(const std::vector<float>& samples);
 int threadCount();
 int openFileCount();
 int sourceOutputCount(const std::string& server = "");
+// Whether the sound server of PULSE_SERVER is PipeWire's PulseAudio service.
+bool soundServerIsPipeWire();
 
 // Collects buffers from a capture thread; waits on them with a bound.
 class BufferCollector {

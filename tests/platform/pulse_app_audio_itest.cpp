@@ -130,14 +130,52 @@ class PulseAppAudio : public ::testing::Test {
   std::vector<std::string> stops;
 };
 
-TEST_F(PulseAppAudio, CapturesTheAppsSpeechButNotAnotherAppsTone) {
+// How both apps play: as PulseAudio clients, or as PipeWire's own clients, whose streams name
+// their process only on their client (PipeWire only).
+struct Players {
+  std::string name;
+  std::vector<std::string> tavroAppOptions;
+  std::vector<std::string> otherApp;  // plays the clip named after these
+  bool nativePipeWire = false;
+};
+
+// Names the row in ctest's list.
+void PrintTo(const Players& players, std::ostream* out) {
+  *out << players.name;
+}
+
+class PulseAppAudioPlayers : public PulseAppAudio,
+                             public ::testing::WithParamInterface<Players> {};
+
+TEST_P(PulseAppAudioPlayers, CapturesTheAppsSpeechButNotAnotherAppsTone) {
+  const Players& players = GetParam();
+  if (players.nativePipeWire && !testing::soundServerIsPipeWire()) {
+    GTEST_SKIP() << "native PipeWire clients need a PipeWire server";
+  }
   makeCapture();
-  ChildProcess tone({"paplay", "--latency-msec=30", (dir / "tone.wav").string()});
-  ChildProcess app({QUILLORY_TAVRO_APP, (dir / "speech.wav").string()});
+  auto toneArgs = players.otherApp;
+  toneArgs.push_back((dir / "tone.wav").string());
+  ChildProcess tone(toneArgs);
+  std::vector<std::string> appArgs{QUILLORY_TAVRO_APP};
+  appArgs.insert(appArgs.end(), players.tavroAppOptions.begin(), players.tavroAppOptions.end());
+  appArgs.push_back((dir / "speech.wav").string());
+  ChildProcess app(appArgs);
   const std::string bundleID = identifierOf(app.pid());
   ASSERT_FALSE(bundleID.empty());
   capture->start(bundleID);
   ASSERT_TRUE(audio.waitFrames(3 * 16000, 15s));
+  if (players.nativePipeWire) {
+    // Both apps play, and neither stream names its process: the capture found the app through
+    // the stream's client.
+    const auto streams = testing::output("pactl list sink-inputs");
+    size_t playing = 0;
+    for (size_t at = streams.find("Sink Input #"); at != std::string::npos;
+         at = streams.find("Sink Input #", at + 1)) {
+      ++playing;
+    }
+    EXPECT_EQ(playing, 2u) << streams;
+    EXPECT_EQ(streams.find("application.process.id"), std::string::npos) << streams;
+  }
   capture->stop();
 
   const auto samples = audio.samples();
@@ -152,6 +190,12 @@ TEST_F(PulseAppAudio, CapturesTheAppsSpeechButNotAnotherAppsTone) {
   EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.02f);
   EXPECT_TRUE(stopsSoFar().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , PulseAppAudioPlayers,
+    ::testing::Values(Players{"PulseAudioClients", {}, {"paplay", "--latency-msec=30"}, false},
+                      Players{"NativePipeWireClients", {"--pw-play"},
+                              {"pw-play", "--latency=30ms"}, true}));
 
 TEST_F(PulseAppAudio, FollowsANewStreamReportsTheQuitAndCapturesTheReopenedApp) {
   makeCapture();
@@ -266,36 +310,57 @@ TEST_F(PulseAppAudio, AudioKeepsFlowingWhileTheAppCheckWaits) {
   stream->stop();
 }
 
-// A sound server of this test's own, on a socket in a temporary folder.
+// A sound server of this test's own, of the kind the shared one is, on a socket in a temporary
+// folder: PulseAudio, or PipeWire with its session manager and PulseAudio service (on the
+// session bus of scripts/test).
 class OwnServer {
  public:
-  explicit OwnServer(const std::filesystem::path& dir) : dir_(dir) {
-    std::filesystem::create_directories(dir_ / "runtime");
-    std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
-    testing::writeFile(
-        dir_ / "server.pa",
-        "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket() +
-            "\nload-module module-null-sink sink_name=own_out rate=48000 "
-            "channels=2\nset-default-sink own_out\n");
+  explicit OwnServer(const std::filesystem::path& dir)
+      : dir_(dir), pipeWire_(testing::soundServerIsPipeWire()) {
+    std::filesystem::create_directories(runtime() / "pulse");
+    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+    testing::writeFile(dir_ / "server.pa",
+                       "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                           socket() + "\n");
   }
-  std::string socket() const { return (dir_ / "native").string(); }
+  std::string socket() const { return (runtime() / "pulse" / "native").string(); }
   std::string address() const { return "unix:" + socket(); }
   void start() {
     std::filesystem::remove(socket());
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"pulseaudio", "-n", "-F", (dir_ / "server.pa").string(),
-                                 "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                 "--log-target=file:" + (dir_ / "server.log").string()},
-        std::vector<std::string>{"XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()});
+    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime().string(),
+                                       "PIPEWIRE_RUNTIME_DIR=" + runtime().string(),
+                                       "XDG_STATE_HOME=" + (dir_ / "state").string()};
+    const std::string log = (dir_ / "server.log").string();
+    const std::vector<std::string> programs =
+        pipeWire_ ? std::vector<std::string>{"pipewire", "wireplumber", "pipewire-pulse"}
+                  : std::vector<std::string>{
+                        "pulseaudio -n -F '" + (dir_ / "server.pa").string() +
+                        "' --daemonize=no --exit-idle-time=-1 --disallow-exit"};
+    for (const auto& program : programs) {
+      processes_.push_back(std::make_unique<ChildProcess>(
+          std::vector<std::string>{"sh", "-c", "exec " + program + " >>'" + log + "' 2>&1"},
+          env));
+    }
+    const std::string pactl = "PULSE_SERVER=" + address() + " pactl ";
+    ASSERT_TRUE(eventually([&] { return testing::run(pactl + "info >/dev/null 2>&1"); }, 10s));
+    ASSERT_TRUE(testing::run(pactl +
+                             "load-module module-null-sink sink_name=own_out rate=48000 "
+                             "channels=2 >/dev/null"));
+    ASSERT_TRUE(testing::run(pactl + "set-default-sink own_out"));
     ASSERT_TRUE(eventually(
-        [&] { return testing::run("PULSE_SERVER=" + address() + " pactl info >/dev/null 2>&1"); },
-        10s));
+        [&] { return testing::output(pactl + "get-default-sink") == "own_out\n"; }, 10s));
   }
-  void kill() { process_.reset(); }
+  // Kills the whole server at once, its PulseAudio service first.
+  void kill() {
+    while (!processes_.empty()) processes_.pop_back();
+  }
 
  private:
+  std::filesystem::path runtime() const { return dir_ / "runtime"; }
+
   std::filesystem::path dir_;
-  std::unique_ptr<ChildProcess> process_;
+  bool pipeWire_;
+  std::vector<std::unique_ptr<ChildProcess>> processes_;  // in the order they started
 };
 
 TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {

@@ -1,6 +1,8 @@
 /* The tests' "tavro app": opens an X window (so the running-app list finds it) and plays each
- * clip given on the command line through a child paplay, one after another, with a pause
- * between them; then it idles until it is terminated, taking a playing child with it. */
+ * clip given on the command line through a child player, one after another, with a pause
+ * between them; then it idles until it is terminated, taking a playing child with it.
+ * The player is paplay (a PulseAudio client), or pw-play (a native PipeWire client) when the
+ * first argument is --pw-play. */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,6 +10,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,10 +51,18 @@ int main(int argc, char** argv) {
   printf("ready\n");
   fflush(stdout);
 
-  for (int i = 1; i < argc && !quitting; ++i) {
+  int first = 1;
+  const char* player = "paplay";
+  const char* latency = "--latency-msec=30";
+  if (argc > 1 && strcmp(argv[1], "--pw-play") == 0) {
+    first = 2;
+    player = "pw-play";
+    latency = "--latency=30ms";
+  }
+  for (int i = first; i < argc && !quitting; ++i) {
     pid_t child = fork();
     if (child == 0) {
-      execlp("paplay", "paplay", "--latency-msec=30", argv[i], (char*)NULL);
+      execlp(player, player, latency, argv[i], (char*)NULL);
       _exit(127);
     }
     int status = 0;

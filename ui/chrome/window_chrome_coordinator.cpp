@@ -57,6 +57,7 @@ std::optional<WindowRect> WindowChromeCoordinator::rememberedFrame(bool mini) co
 void WindowChromeCoordinator::apply() {
   if (!window_) return;
   if (window_->isFullScreen()) {
+    notePreFullScreenFrame();
     suppressingFrameStore_ = true;
     if (!leavingFullScreen_) {
       leavingFullScreen_ = true;
@@ -295,7 +296,21 @@ void WindowChromeCoordinator::suppressStore(const std::string& reason) {
                            storedText(mini_)));
 }
 
+void WindowChromeCoordinator::notePreFullScreenFrame() {
+  if (preFullScreenFrame_ || !window_) return;
+  seedRemembered(mini_);
+  if (const auto& known = remembered(mini_)) {
+    preFullScreenFrame_ = known;
+    return;
+  }
+  const WindowRect current = window_->frame();
+  if (!WindowFrameRestore::isSpaceSized(current, fullFrames(window_->screens()))) {
+    preFullScreenFrame_ = current;
+  }
+}
+
 void WindowChromeCoordinator::fullScreenEntered() {
+  notePreFullScreenFrame();
   suppressStore("entering-full-screen");
   suppressingFrameStore_ = true;
   if (!leavingFullScreen_ && window_) {
@@ -310,7 +325,14 @@ void WindowChromeCoordinator::fullScreenExited() {
   leavingFullScreen_ = false;
   suppressingFrameStore_ = true;
   apply();
-  suppressingFrameStore_ = false;
+  // Still suppressed while the window manager's frames of the round trip come in.
+  std::weak_ptr<int> alive = alive_;
+  main_.after(settleSeconds, [this, alive] {
+    if (!alive.lock() || leavingFullScreen_ || (window_ && window_->isFullScreen())) return;
+    suppressingFrameStore_ = false;
+    const auto wanted = std::exchange(preFullScreenFrame_, std::nullopt);
+    if (window_ && wanted && !sameFrame(window_->frame(), *wanted)) setFrameOurselves(*wanted);
+  });
 }
 
 void WindowChromeCoordinator::zoomPressed() {

@@ -87,6 +87,7 @@ class WindowChromeCoordinator {
   void unlockAfterLayout();
   void fixTitlebarDrift();
   void suppressStore(const std::string& reason);
+  void notePreFullScreenFrame();
   void setFrameOurselves(const WindowRect& frame);
   void scheduleSettle(std::function<void()> work);
   void cancelSettle();
@@ -126,6 +127,10 @@ class WindowChromeCoordinator {
   // The window system reports a frame we set a turn later; that report is no change.
   std::optional<WindowRect> echoExpected_;
   std::optional<RejectedChange> lastRejected_;
+  // The frame before full screen. A window manager hands the frames of a full-screen round
+  // trip over after the state change, and may leave the window elsewhere: once they have
+  // settled, this frame is put back.
+  std::optional<WindowRect> preFullScreenFrame_;
 };
 
 }  // namespace quillory

@@ -254,6 +254,25 @@ TEST_F(ChromeTest, FullScreenIsLeftAtOnceAndNothingStored) {
   EXPECT_TRUE(takeLines().empty());
 }
 
+TEST_F(ChromeTest, AfterFullScreenTheFrameBeforeItComesBack) {
+  defaults.setValue("fullWindowFrame", std::string("100,100,760,680"));
+  launch();
+  takeLines();
+  window.onLeave = [this] { chrome.fullScreenExited(); };
+  window.fullScreen = true;
+  chrome.fullScreenEntered();
+  // The window manager's frames of the round trip arrive late and leave it elsewhere.
+  resizeTo({0, 0, 1280, 800});
+  resizeTo({0, 20, 1280, 780});
+  EXPECT_EQ(stored(false), "100.0,100.0,760.0,680.0");
+  scheduler.advance(0.35);
+  EXPECT_EQ(window.frame(), (WindowRect{100, 100, 760, 680}));
+  EXPECT_EQ(stored(false), "100.0,100.0,760.0,680.0");
+  EXPECT_EQ(takeLines().size(), 2u);  // the two suppressed lines only
+  moveTo({150, 100, 760, 680});  // storing resumes
+  EXPECT_EQ(stored(false), "150.0,100.0,760.0,680.0");
+}
+
 TEST_F(ChromeTest, AnApplyInFullScreenLeavesIt) {
   window.onLeave = [this] { chrome.fullScreenExited(); };
   window.fullScreen = true;

@@ -1,18 +1,18 @@
-#include "ui/application/quit_flow.h"
+#include "ui/application/app_termination.h"
 
 #include <utility>
 
 namespace quillory {
 
-QuitFlow::QuitFlow(Scheduler& main, std::function<void(const std::string&)> log,
+AppTermination::AppTermination(Scheduler& main, std::function<void(const std::string&)> log,
                    std::function<void()> terminate)
     : main_(main), log_(std::move(log)), terminate_(std::move(terminate)) {}
 
-QuitFlow::~QuitFlow() {
+AppTermination::~AppTermination() {
   if (stopTimeout_) stopTimeout_->cancel();
 }
 
-QuitFlow::Reply QuitFlow::shouldTerminate() {
+AppTermination::Reply AppTermination::shouldTerminate() {
   if (setupGuideWindowOpen_) return Reply::terminateNow;
   if (quitRequested_) return finishingCapture_ ? Reply::terminateLater : Reply::terminateNow;
   quitRequested_ = true;
@@ -35,15 +35,15 @@ QuitFlow::Reply QuitFlow::shouldTerminate() {
   return Reply::terminateLater;
 }
 
-void QuitFlow::requestQuit() {
+void AppTermination::requestQuit() {
   if (shouldTerminate() == Reply::terminateNow) terminateNow();
 }
 
-void QuitFlow::mainWindowClosing() {
+void AppTermination::mainWindowClosing() {
   if (!quitRequested_) requestQuit();
 }
 
-void QuitFlow::stopFinished(bool timedOut) {
+void AppTermination::stopFinished(bool timedOut) {
   if (!finishingCapture_) return;  // the other of the stop and its timeout came first
   finishingCapture_ = false;
   if (stopTimeout_) stopTimeout_->cancel();
@@ -54,7 +54,7 @@ void QuitFlow::stopFinished(bool timedOut) {
   terminateNow();
 }
 
-void QuitFlow::terminateNow() {
+void AppTermination::terminateNow() {
   if (terminated_) return;
   terminated_ = true;
   // What the application does as it terminates: a transcript still open gets its stop time.

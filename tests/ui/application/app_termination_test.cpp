@@ -1,4 +1,4 @@
-#include "ui/application/quit_flow.h"
+#include "ui/application/app_termination.h"
 
 #include <gtest/gtest.h>
 
@@ -29,27 +29,27 @@ class FakeQuitSession final : public QuitSession {
   std::function<void()> pendingStop;
 };
 
-class QuitFlowTest : public testing::Test {
+class AppTerminationTest : public testing::Test {
  protected:
-  QuitFlowTest() { flow.setTerminationModel(session); }
+  AppTerminationTest() { flow.setTerminationModel(session); }
 
   ManualScheduler scheduler;
   std::shared_ptr<FakeQuitSession> session = std::make_shared<FakeQuitSession>();
   std::vector<std::string> lines;
   int terminations = 0;
-  QuitFlow flow{scheduler, [this](const std::string& line) { lines.push_back(line); },
+  AppTermination flow{scheduler, [this](const std::string& line) { lines.push_back(line); },
                 [this] { ++terminations; }};
 };
 
-TEST_F(QuitFlowTest, WithNoSessionRunningQuitsAtOnce) {
-  EXPECT_EQ(flow.shouldTerminate(), QuitFlow::Reply::terminateNow);
+TEST_F(AppTerminationTest, WithNoSessionRunningQuitsAtOnce) {
+  EXPECT_EQ(flow.shouldTerminate(), AppTermination::Reply::terminateNow);
   EXPECT_TRUE(flow.quitRequested());
   flow.requestQuit();
   EXPECT_EQ(terminations, 1);
   EXPECT_EQ(session->stops, 0);
 }
 
-TEST_F(QuitFlowTest, ARunningSessionIsStoppedFirstAndASecondQuitWaitsForTheSameStop) {
+TEST_F(AppTerminationTest, ARunningSessionIsStoppedFirstAndASecondQuitWaitsForTheSameStop) {
   session->capturing = true;
   flow.requestQuit();
   EXPECT_TRUE(flow.finishingCapture());
@@ -57,7 +57,7 @@ TEST_F(QuitFlowTest, ARunningSessionIsStoppedFirstAndASecondQuitWaitsForTheSameS
   EXPECT_EQ(session->stops, 1);
   EXPECT_EQ(terminations, 0);
 
-  EXPECT_EQ(flow.shouldTerminate(), QuitFlow::Reply::terminateLater);
+  EXPECT_EQ(flow.shouldTerminate(), AppTermination::Reply::terminateLater);
   flow.requestQuit();  // Ctrl+Q again, or a signal
   scheduler.runPending();
   EXPECT_EQ(session->stops, 1);
@@ -72,7 +72,7 @@ TEST_F(QuitFlowTest, ARunningSessionIsStoppedFirstAndASecondQuitWaitsForTheSameS
   EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(QuitFlowTest, AStopThatHangsEndsInAQuitAfterFiveSeconds) {
+TEST_F(AppTerminationTest, AStopThatHangsEndsInAQuitAfterFiveSeconds) {
   session->capturing = true;
   flow.requestQuit();
   scheduler.advance(4.9);
@@ -86,7 +86,7 @@ TEST_F(QuitFlowTest, AStopThatHangsEndsInAQuitAfterFiveSeconds) {
   EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(QuitFlowTest, WhileTheSetupGuideIsOpenQuitsAtOnceWithoutStopping) {
+TEST_F(AppTerminationTest, WhileTheSetupGuideIsOpenQuitsAtOnceWithoutStopping) {
   session->capturing = true;
   flow.setSetupGuideWindowOpen(true);
   flow.requestQuit();
@@ -96,7 +96,7 @@ TEST_F(QuitFlowTest, WhileTheSetupGuideIsOpenQuitsAtOnceWithoutStopping) {
   EXPECT_EQ(session->transcriptsFinished, 1);  // finished as the application ends
 }
 
-TEST_F(QuitFlowTest, ClosingTheMainWindowQuitsUnlessAQuitIsUnderWay) {
+TEST_F(AppTerminationTest, ClosingTheMainWindowQuitsUnlessAQuitIsUnderWay) {
   session->capturing = true;
   flow.mainWindowClosing();
   scheduler.runPending();
@@ -108,15 +108,15 @@ TEST_F(QuitFlowTest, ClosingTheMainWindowQuitsUnlessAQuitIsUnderWay) {
   EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(QuitFlowTest, AModelThatIsGoneQuitsAtOnce) {
+TEST_F(AppTerminationTest, AModelThatIsGoneQuitsAtOnce) {
   session->capturing = true;
   session.reset();
   flow.requestQuit();
   EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(QuitFlowTest, BeforeTheMainWindowShowsNoSessionIsAwaited) {
-  QuitFlow fresh{scheduler, nullptr, [this] { ++terminations; }};
+TEST_F(AppTerminationTest, BeforeTheMainWindowShowsNoSessionIsAwaited) {
+  AppTermination fresh{scheduler, nullptr, [this] { ++terminations; }};
   fresh.requestQuit();
   EXPECT_EQ(terminations, 1);
 }

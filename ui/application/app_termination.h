@@ -21,7 +21,7 @@ class QuitSession {
 
 // The one way the application ends, whatever asked (Quit, the main window's close, a signal):
 // a running session is stopped and its transcript closed first. Main thread only.
-class QuitFlow {
+class AppTermination {
  public:
   enum class Reply { terminateNow, terminateLater };
 
@@ -30,11 +30,11 @@ class QuitFlow {
   static constexpr double stopTimeoutSeconds = 5;
 
   // `terminate` ends the application; it is called once.
-  QuitFlow(Scheduler& main, std::function<void(const std::string&)> log,
+  AppTermination(Scheduler& main, std::function<void(const std::string&)> log,
            std::function<void()> terminate);
-  ~QuitFlow();
-  QuitFlow(const QuitFlow&) = delete;
-  QuitFlow& operator=(const QuitFlow&) = delete;
+  ~AppTermination();
+  AppTermination(const AppTermination&) = delete;
+  AppTermination& operator=(const AppTermination&) = delete;
 
   // The process-wide values the windows read and write.
   bool setupGuideWindowOpen() const { return setupGuideWindowOpen_; }
