@@ -7,6 +7,7 @@
 #include "ui/application/app_termination.h"
 #include "ui/application/quit_signals.h"
 #include "ui/application/window_registry.h"
+#include "ui/main_window/main_content_view.h"
 #include "ui/main_window/main_window.h"
 #include "ui/menus/tavro_commands.h"
 #include "ui/updates/update_presenter.h"

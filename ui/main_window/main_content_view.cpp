@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,7 +16,6 @@
 #include "session/session_operations.h"
 #include "session/session_state.h"
 #include "ui/main_window/controls_row.h"
-#include "ui/main_window/main_content_frame.h"
 #include "ui/main_window/tavro_rows.h"
 #include "ui/support/session_binding.h"
 #include "ui/support/system_look.h"
@@ -28,6 +26,22 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view bugReportWindowID = "bug-report";
+
+// Full: the rows in a column 12 apart inside a 16 px margin. Mini: the transcript edge to edge
+// on the caption background, in a rounded rectangle.
+constexpr int fullPadding = 16;
+constexpr int rowSpacing = 12;
+constexpr double miniCornerRadius = 12;
+
+// The window menu in the Mini window's top-right corner.
+namespace MiniWindowMenu {
+constexpr int size = 28;
+constexpr int padding = 6;
+constexpr int fadeMilliseconds = 200;
+constexpr std::string_view tooltip = "Window menu";
+constexpr std::string_view fullWindow = "Full Window";
+constexpr std::string_view keepOnTop = "Keep on Top";
+}  // namespace MiniWindowMenu
 
 QVBoxLayout* column(QWidget* parent, int margin, int spacing) {
   auto* layout = new QVBoxLayout(parent);
@@ -61,16 +75,16 @@ QIcon windowMenuIcon(const QPalette& palette) {
 }  // namespace
 
 MainContentView::MainContentView(SessionState& state, SessionOperations& operations,
-                                 Scheduler& main, MainContentHooks hooks, QWidget* parent)
-    : QWidget(parent), state_(state), operations_(operations), hooks_(std::move(hooks)) {
+                                 Scheduler& main,
+                                 std::function<void(const std::string& windowID)> openWindow,
+                                 QWidget* parent)
+    : QWidget(parent), state_(state), operations_(operations), openWindow_(std::move(openWindow)) {
   setObjectName("mainContent");
   pages_ = new QStackedLayout(this);
   pages_->setContentsMargins(0, 0, 0, 0);
 
   fullPage_ = new QWidget(this);
-  const MainContentFrame full = MainContentFrame::of(false);
-  fullColumn_ = column(fullPage_, static_cast<int>(full.padding),
-                       static_cast<int>(MainContentFrame::rowSpacing));
+  fullColumn_ = column(fullPage_, fullPadding, rowSpacing);
   controls_ = new ControlsRow(state_, operations_, main, [this] { setMiniWindow(true); }, fullPage_);
   warning_ = new InputMonitoringWarningView(operations_, fullPage_);
   tavroRow_ = new TavroRow(state_, operations_, fullPage_);
@@ -135,25 +149,6 @@ MainContentView::MainContentView(SessionState& state, SessionOperations& operati
               &SessionState::tavroUnknownChanged, &SessionState::snapshotSuggestionChanged);
   connect(&state_, &SessionState::miniWindowChanged, this, [this] { applyMode(); });
   connect(&state_, &SessionState::captionBackgroundChanged, this, [this] { update(); });
-  connect(&state_, &SessionState::setupGuidePresentedChanged, this,
-          [this] { setupGuidePresentedChanged(); });
-  connect(&state_, &SessionState::selectedBundleIDChanged, this,
-          [this] { operations_.saveAppSelection(); });
-  connect(&state_, &SessionState::customWordsPresentedChanged, this,
-          [this] { sheetFlagChanged(MainSheet::customWords); });
-  connect(&state_, &SessionState::aboutPresentedChanged, this,
-          [this] { sheetFlagChanged(MainSheet::about); });
-  connect(&state_, &SessionState::tavrosPresentedChanged, this,
-          [this] { sheetFlagChanged(MainSheet::tavros); });
-
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    connect(app, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState applicationState) {
-              if (applicationState == Qt::ApplicationActive && shown_) applicationBecameActive();
-            });
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
-  }
-
   refreshRows();
   applyMode();
 }
@@ -165,7 +160,7 @@ void MainContentView::setMiniWindow(bool on) { operations_.setMiniWindowStored(o
 void MainContentView::openBugReport() {
   operations_.cancelBugReportClose();
   state_.setBugReportGeneration(state_.bugReportGeneration() + 1);
-  if (hooks_.openWindow) hooks_.openWindow(std::string(bugReportWindowID));
+  if (openWindow_) openWindow_(std::string(bugReportWindowID));
 }
 
 void MainContentView::setMiniHover(bool hovering) {
@@ -175,76 +170,6 @@ void MainContentView::setMiniHover(bool hovering) {
   windowMenuFade_->setStartValue(windowMenuOpacity_->opacity());
   windowMenuFade_->setEndValue(hovering ? 1.0 : 0.0);
   windowMenuFade_->start();
-}
-
-void MainContentView::applicationBecameActive() {
-  // Permissions first: a privacy setting changed elsewhere is what a return usually brings.
-  operations_.refreshPermissions();
-  operations_.refreshApps();
-}
-
-void MainContentView::applicationWillTerminate() { operations_.finishOpenTranscript(); }
-
-QSize MainContentView::sizeHint() const {
-  const MainContentFrame frame = MainContentFrame::of(state_.miniWindow());
-  return {static_cast<int>(frame.idealWidth), static_cast<int>(frame.idealHeight)};
-}
-
-QSize MainContentView::minimumSizeHint() const {
-  const MainContentFrame frame = MainContentFrame::of(state_.miniWindow());
-  return {static_cast<int>(frame.minimumWidth), static_cast<int>(frame.minimumHeight)};
-}
-
-void MainContentView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  firstShown();
-}
-
-void MainContentView::firstShown() {
-  operations_.refreshApps();
-  operations_.refreshPermissions();
-  operations_.requestInputMonitoringOnFirstLaunch();
-  if (hooks_.storeTerminationModel) hooks_.storeTerminationModel();
-  if (SetupGuideOnAppear::opens(state_.setupClosedThisLaunch(), operations_.didFinishSetupGuide())) {
-    state_.setSetupGuidePresented(true);
-  }
-}
-
-void MainContentView::setupGuidePresentedChanged() {
-  const bool presented = state_.setupGuidePresented();
-  if (hooks_.setSetupGuideWindowOpen) hooks_.setSetupGuideWindowOpen(presented);
-  if (presented && hooks_.openWindow) {
-    hooks_.openWindow(std::string(SetupGuideOnAppear::windowID));
-  }
-}
-
-void MainContentView::sheetFlagChanged(MainSheet sheet) {
-  const auto index = static_cast<size_t>(sheet);
-  const bool presented = sheet == MainSheet::customWords ? state_.customWordsPresented()
-                         : sheet == MainSheet::about     ? state_.aboutPresented()
-                                                         : state_.tavrosPresented();
-  QPointer<QDialog>& shown = sheets_[index];
-  if (!presented) {
-    if (shown) shown->close();
-    return;
-  }
-  if (shown || !hooks_.makeSheet) return;
-  QDialog* dialog = hooks_.makeSheet(sheet, this);
-  if (!dialog) return;
-  shown = dialog;
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowModality(Qt::WindowModal);
-  // Closing the sheet, however it closes, is the binding setting its flag back.
-  connect(dialog, &QDialog::finished, this, [this, sheet] {
-    switch (sheet) {
-      case MainSheet::customWords: state_.setCustomWordsPresented(false); break;
-      case MainSheet::about: state_.setAboutPresented(false); break;
-      case MainSheet::tavros: state_.setTavrosPresented(false); break;
-    }
-  });
-  dialog->open();
 }
 
 void MainContentView::keyPressEvent(QKeyEvent* event) {
@@ -275,9 +200,6 @@ void MainContentView::applyMode() {
   transcript_->show();
   windowMenu_->setVisible(mini);
   windowMenu_->raise();
-  const MainContentFrame frame = MainContentFrame::of(mini);
-  setMinimumSize(static_cast<int>(frame.minimumWidth), static_cast<int>(frame.minimumHeight));
-  updateGeometry();
   refreshTranscript();
   clipTranscript();
   placeWindowMenu();
@@ -302,8 +224,8 @@ void MainContentView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(SystemLook::color(state_.captionBackground()));
-  painter.drawRoundedRect(QRectF(rect()), MainContentFrame::miniCornerRadius,
-                          MainContentFrame::miniCornerRadius);
+  painter.drawRoundedRect(QRectF(rect()), miniCornerRadius,
+                          miniCornerRadius);
 }
 
 void MainContentView::resizeEvent(QResizeEvent* event) {
@@ -322,8 +244,8 @@ void MainContentView::clipTranscript() {
     return;
   }
   QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), MainContentFrame::miniCornerRadius,
-                         MainContentFrame::miniCornerRadius);
+  rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), miniCornerRadius,
+                         miniCornerRadius);
   transcript_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 }
 
