@@ -50,7 +50,7 @@ QVBoxLayout* column(QWidget* parent, int margin, int spacing) {
   return layout;
 }
 
-// An ellipsis in a circle, drawn in the text colour.
+// An ellipsis in a circle, in the accent colour, which reads on dark and light backgrounds.
 QIcon windowMenuIcon(const QPalette& palette) {
   const int side = MiniWindowMenu::size - 2 * MiniWindowMenu::padding;
   const qreal ratio = qApp->devicePixelRatio();
@@ -59,7 +59,7 @@ QIcon windowMenuIcon(const QPalette& palette) {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor ink = palette.color(QPalette::ButtonText);
+  const QColor ink = SystemLook::accent(palette);
   painter.setPen(QPen(ink, 1.4));
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(QRectF(0.7, 0.7, side - 1.4, side - 1.4));
@@ -198,6 +198,11 @@ void MainContentView::applyMode() {
     pages_->setCurrentWidget(fullPage_);
   }
   transcript_->show();
+  // The page not shown must not hold the window to its sizes (Mini goes down to 280 by 160).
+  fullPage_->setSizePolicy(mini ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                           mini ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+  miniPage_->setSizePolicy(mini ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                           mini ? QSizePolicy::Preferred : QSizePolicy::Ignored);
   windowMenu_->setVisible(mini);
   windowMenu_->raise();
   refreshTranscript();

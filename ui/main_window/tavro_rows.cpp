@@ -281,11 +281,13 @@ FooterRow::FooterRow(SessionState& state, SessionOperations& operations,
   bugReport->setObjectName("reportBug");
   tavros->setObjectName("tavros");
   for (QPushButton* b : {transcripts, diagnostics, about, bugReport, tavros}) layout->addWidget(b);
-  layout->addStretch(1);
-  note_ = SystemLook::plainLabel({}, SystemLook::captionFont(), this);
+  // The note takes the room the buttons leave, at its trailing edge, and wraps only when that
+  // room is too narrow for one line.
+  note_ = SystemLook::plainLabel({}, SystemLook::captionFont(), this, true);
   note_->setObjectName("recognizerNote");
+  note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   SystemLook::makeSecondary(note_);
-  layout->addWidget(note_);
+  layout->addWidget(note_, 1);
 
   connect(transcripts, &QPushButton::clicked, this, [&operations] { operations.openTranscripts(); });
   connect(diagnostics, &QPushButton::clicked, this, [&operations] { operations.showDiagnosticLog(); });

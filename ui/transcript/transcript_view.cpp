@@ -53,6 +53,7 @@ TranscriptView::TranscriptView(bool autoScroll, QWidget* parent)
     : QTextEdit(parent), follow_(autoScroll) {
   setReadOnly(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  setCursorWidth(0);  // selectable, never an insertion point
   setUndoRedoEnabled(false);  // an undo history would grow with the session
   setAcceptRichText(false);
   setLineWrapMode(QTextEdit::WidgetWidth);

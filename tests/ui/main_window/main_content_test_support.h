@@ -24,6 +24,12 @@ class MainContentFixture {
         state, operations, main, [this](const std::string& id) { opened.push_back(id); });
     view->resize(760, 680);
     view->show();
+    layOut();
+  }
+
+  // Lets the layout requests that a change posts, widget by widget up the tree, all run.
+  static void layOut() {
+    for (int i = 0; i < 6; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
   }
 

@@ -117,13 +117,13 @@ TEST_F(MainContentTest, ControlsOnOneLineWhenWideElseTheStatusAbove) {
   ControlsRow* controls = view->controls();
   LimitedLinesLabel* status = child<LimitedLinesLabel>("status");
   view->resize(1200, 680);
-  QCoreApplication::processEvents();
+  layOut();
   EXPECT_EQ(controls->arrangement(), ControlsRowModel::Arrangement::wide);
   EXPECT_NEAR(placeOf(status).center().y(), placeOf(sessionButton()).center().y(), 1);
 
   state.setStatus("Screen Recording was denied. Grant it, reopen this app, then retry.");
   view->resize(700, 680);
-  QCoreApplication::processEvents();
+  layOut();
   EXPECT_EQ(controls->arrangement(), ControlsRowModel::Arrangement::narrow);
   EXPECT_LE(placeOf(status).bottom(), placeOf(sessionButton()).top());
   EXPECT_EQ(placeOf(sessionButton()).left() - placeOf(status).left() > 0, true);
@@ -134,12 +134,12 @@ TEST_F(MainContentTest, ALongStatusWrapsOntoAtMostThreeLines) {
   for (int i = 0; i < 30; ++i) status += "Microphone didn't start. ";
   state.setStatus(status);
   view->resize(700, 680);
-  QCoreApplication::processEvents();
+  layOut();
   LimitedLinesLabel* label = child<LimitedLinesLabel>("status");
   EXPECT_EQ(label->lineCount(label->width()), 3);
   EXPECT_GE(label->height(), 3 * label->fontMetrics().lineSpacing());
   state.setStatus("Listening.");
-  QCoreApplication::processEvents();
+  layOut();
   EXPECT_EQ(label->lineCount(label->width()), 1);
 }
 
@@ -310,7 +310,9 @@ TEST_F(MainContentTest, TheMiniLayoutIsTheTranscriptWithAWindowMenu) {
   EXPECT_EQ(transcript->frameShape(), QFrame::StyledPanel);
 
   state.setMiniWindow(true);
-  QCoreApplication::processEvents();
+  view->resize(280, 160);
+  layOut();
+  EXPECT_EQ(view->size(), QSize(280, 160)) << "Mini is not held to the Full layout's sizes";
   EXPECT_FALSE(view->controls()->isVisible());
   EXPECT_TRUE(transcript->isVisible());
   EXPECT_EQ(transcript->geometry(), view->rect()) << "edge to edge";
@@ -340,7 +342,8 @@ TEST_F(MainContentTest, TheMiniLayoutIsTheTranscriptWithAWindowMenu) {
   EXPECT_TRUE(actions[1]->isChecked());
 
   state.setMiniWindow(false);
-  QCoreApplication::processEvents();
+  view->resize(760, 680);
+  layOut();
   EXPECT_TRUE(view->controls()->isVisible());
   EXPECT_FALSE(menu->isVisible());
   EXPECT_EQ(transcript->frameShape(), QFrame::StyledPanel);
