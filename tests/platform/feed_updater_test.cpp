@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 
 #include "platform/update/update_feed.h"
 #include "tests/platform/loopback_https_server.h"
+#include "tests/support/qt/qt_test_loop.h"
 
 namespace quillory {
 namespace {
@@ -83,14 +81,7 @@ TEST(UpdateFeed, ComparesDottedVersions) {
 
 class FeedUpdaterTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QCoreApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "platform_tests";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);  // lives for the whole test run
-    }
-  }
+  static void SetUpTestSuite() { ensureCoreApplication(); }
 
   std::unique_ptr<FeedUpdater> updater(bool trusted = true) {
     FeedUpdater::Options options;
@@ -103,19 +94,6 @@ class FeedUpdaterTest : public testing::Test {
       canCheckSeen.push_back(raw->canCheckForUpdates());
     };
     return made;
-  }
-
-  // Runs the event loop until `done` holds, at most a few seconds.
-  static bool runUntil(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
-    });
-    poll.start(2);
-    QTimer::singleShot(8000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
   }
 
   UpdateCheckResult checkOnce(FeedUpdater& subject) {

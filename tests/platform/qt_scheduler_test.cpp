@@ -2,42 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "runtime/thread_serial_queue.h"
+#include "tests/support/qt/qt_test_loop.h"
 
 namespace quillory {
 namespace {
 
 class QtSchedulerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QCoreApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "platform_tests";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);  // lives for the whole test run
-    }
-  }
-
-  // Runs the event loop until `done` says so, at most a few seconds of real time.
-  static bool runUntil(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-  }
+  static void SetUpTestSuite() { ensureCoreApplication(); }
 };
 
 TEST_F(QtSchedulerTest, RunsPostedWorkOnTheGuiThreadInOrder) {

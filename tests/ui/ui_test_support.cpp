@@ -38,19 +38,6 @@ QApplication& uiApplication() {
   return *new QApplication(argc, argv);  // lives for the whole test run
 }
 
-bool runUntil(const std::function<bool()>& done, int milliseconds) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(5);
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
-}
-
 void settle(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);

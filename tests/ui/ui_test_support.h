@@ -8,6 +8,7 @@
 
 #include "core/support/key_value_store.h"
 #include "session/session_state.h"
+#include "tests/support/qt/qt_test_loop.h"
 #include "tests/support/session/fake_session_operations.h"
 #include "ui/application/ventrell_app.h"
 #include "ui/updates/updater.h"
@@ -23,8 +24,6 @@ QApplication& uiApplication();
 // For tests of what only a window manager does; false when scripts/test gave no such display.
 bool useWindowManagerDisplay();
 
-// Runs the event loop until `done` holds, at most `milliseconds` of real time.
-bool runUntil(const std::function<bool()>& done, int milliseconds = 5000);
 // Lets queued events run for a moment of real time.
 void settle(int milliseconds = 50);
 

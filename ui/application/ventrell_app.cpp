@@ -17,9 +17,9 @@
 namespace quillory {
 
 VentrellApp::VentrellApp(Services services) : services_(std::move(services)) {
-  SessionOperations& operations = services_.operations;
+  SessionOperations& operations = services_.session.operations;
   termination_ = std::make_unique<AppTermination>(
-      services_.main, [&operations](const std::string& line) { operations.logDiagnostic(line); },
+      services_.session.main, [&operations](const std::string& line) { operations.logDiagnostic(line); },
       services_.terminate);
   // Quitting is decided by the quit path alone, not by the last window closing.
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -42,12 +42,11 @@ VentrellApp::VentrellApp(Services services) : services_(std::move(services)) {
     if (id == setupID) termination_->setSetupGuideWindowOpen(false);
   });
 
-  mainWindow_ = std::make_unique<MainWindow>(MainWindow::Services{
-      services_.state, services_.operations, services_.defaults, services_.main, services_.clock,
-      *termination_, *windows_, services_.compositorRunning});
+  mainWindow_ = std::make_unique<MainWindow>(
+      MainWindow::Services{services_.session, *termination_, *windows_, services_.compositorRunning});
   commands_ = new TavroCommands(
-      *mainWindow_, TavroCommands::Services{services_.state, services_.operations, *termination_,
-                                            *windows_, services_.main, services_.build,
+      *mainWindow_, TavroCommands::Services{services_.session.state, services_.session.operations, *termination_,
+                                            *windows_, services_.session.main, services_.build,
                                             updater_.get(), services_.openURL});
 
   if (updater_) {

@@ -6,17 +6,13 @@
 #include <memory>
 
 #include "session/build_info.h"
+#include "ui/application/session_services.h"
 
 namespace quillory {
 
 class AppTermination;
-class Clock;
-class KeyValueStore;
 class MainWindow;
 class QuitSignals;
-class Scheduler;
-class SessionOperations;
-class SessionState;
 class TavroCommands;
 class Updater;
 class WindowRegistry;
@@ -29,11 +25,7 @@ class VentrellApp : public QObject {
 
  public:
   struct Services {
-    SessionState& state;
-    SessionOperations& operations;
-    KeyValueStore& defaults;
-    Scheduler& main;
-    const Clock& clock;
+    SessionServices session;
     BuildInfo build;
     // Makes the updater for a usable key and a configured feed (platform/ has the real one).
     std::function<std::unique_ptr<Updater>(const BuildInfo&)> makeUpdater;

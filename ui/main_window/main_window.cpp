@@ -73,9 +73,9 @@ MainWindow::MainWindow(Services services, QWidget* parent)
   connect(minimize, &QToolButton::clicked, this, &QWidget::showMinimized);
   connect(zoom, &QToolButton::clicked, this, [this] { chrome_->coordinator().zoomPressed(); });
 
-  SessionOperations& operations = services_.operations;
+  SessionOperations& operations = services_.session.operations;
   chrome_ = std::make_unique<WindowChrome>(
-      *this, services_.defaults, services_.main, services_.clock,
+      *this, services_.session.defaults, services_.session.main, services_.session.clock,
       WindowChromeCoordinator::Callbacks{
           [&operations](const std::string& line) { operations.logDiagnosticUnthrottled(line); },
           [this] { setMiniWindow(false); },
@@ -83,21 +83,21 @@ MainWindow::MainWindow(Services services, QWidget* parent)
       WindowChrome::Options{services_.compositorRunning,
                             [this](const ChromeStyle& style) { styleChanged(style); }});
 
-  SessionState& state = services_.state;
+  SessionState& state = services_.session.state;
   connect(&state, &SessionState::miniWindowChanged, this, &MainWindow::updateChrome);
   connect(&state, &SessionState::keepMiniOnTopChanged, this, &MainWindow::updateChrome);
   connect(&state, &SessionState::setupGuidePresentedChanged, this, [this] {
-    const bool presented = services_.state.setupGuidePresented();
+    const bool presented = services_.session.state.setupGuidePresented();
     services_.termination.setSetupGuideWindowOpen(presented);
     if (presented) services_.windows.open("setup");
   });
   connect(&state, &SessionState::selectedBundleIDChanged, this,
-          [this] { services_.operations.saveAppSelection(); });
+          [this] { services_.session.operations.saveAppSelection(); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState appState) {
             if (appState != Qt::ApplicationActive || !shownOnce_) return;
-            services_.operations.refreshPermissions();
-            services_.operations.refreshApps();
+            services_.session.operations.refreshPermissions();
+            services_.session.operations.refreshApps();
           });
 
   chrome_->coordinator().attach(chrome_.get());
@@ -118,10 +118,10 @@ void MainWindow::setContent(QWidget* content) {
   miniButtons_->raise();
 }
 
-void MainWindow::setMiniWindow(bool mini) { services_.operations.setMiniWindowStored(mini); }
+void MainWindow::setMiniWindow(bool mini) { services_.session.operations.setMiniWindowStored(mini); }
 
 void MainWindow::updateChrome() {
-  chrome_->coordinator().update(services_.state.miniWindow(), services_.state.keepMiniOnTop());
+  chrome_->coordinator().update(services_.session.state.miniWindow(), services_.session.state.keepMiniOnTop());
 }
 
 void MainWindow::styleChanged(const ChromeStyle& style) {
@@ -153,7 +153,7 @@ void MainWindow::attachSheet(Flag flag, SetFlag setFlag, FlagChanged changed,
                              std::function<QDialog*(QWidget* parent)> make) {
   sheets_.push_back(Sheet{changed, nullptr});
   const size_t index = sheets_.size() - 1;
-  SessionState* state = &services_.state;
+  SessionState* state = &services_.session.state;
   connect(state, changed, this, [this, state, flag, setFlag, make, index] {
     Sheet& sheet = sheets_[index];
     if ((state->*flag)()) {
@@ -192,8 +192,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::firstShown() {
-  SessionOperations& operations = services_.operations;
-  SessionState& state = services_.state;
+  SessionOperations& operations = services_.session.operations;
+  SessionState& state = services_.session.state;
   operations.refreshApps();
   operations.refreshPermissions();
   operations.requestInputMonitoringOnFirstLaunch();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/application/session_services.h"
 #include "ui/chrome/window_chrome.h"
 
 class QDialog;
@@ -15,10 +16,6 @@ namespace quillory {
 
 class AppTermination;
 class QuitSession;
-class Clock;
-class KeyValueStore;
-class Scheduler;
-class SessionOperations;
 class SessionState;
 class WindowRegistry;
 
@@ -30,11 +27,7 @@ class MainWindow : public QMainWindow {
 
  public:
   struct Services {
-    SessionState& state;
-    SessionOperations& operations;
-    KeyValueStore& defaults;
-    Scheduler& main;
-    const Clock& clock;
+    SessionServices session;
     AppTermination& termination;
     WindowRegistry& windows;
     std::function<bool()> compositorRunning;

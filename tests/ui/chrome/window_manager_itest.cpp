@@ -81,7 +81,7 @@ class WindowManagerTest : public ::testing::Test {
 
   MainWindow& launch() {
     app = std::make_unique<VentrellApp>(VentrellApp::Services{
-        state, operations, defaults, *scheduler, clock, BuildInfo{}, nullptr,
+        {state, operations, defaults, *scheduler, clock}, BuildInfo{}, nullptr,
         [] { return false; }, nullptr, [] {}});
     app->mainWindow().setContent(makeSampleContent(state));
     app->show();

@@ -24,7 +24,7 @@ class Screenshots : public ::testing::Test {
       if (call == "setMiniWindowStored false") state.setMiniWindow(false);
     };
     app = std::make_unique<VentrellApp>(VentrellApp::Services{
-        state, operations, defaults, scheduler, scheduler, BuildInfo{}, nullptr,
+        {state, operations, defaults, scheduler, scheduler}, BuildInfo{}, nullptr,
         [] { return false; }, nullptr, [] {}});
     app->mainWindow().setContent(makeSampleContent(state));
   }

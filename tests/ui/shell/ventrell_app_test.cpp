@@ -43,7 +43,7 @@ class AppTest : public ::testing::Test {
   VentrellApp& makeApp(BuildInfo build = {}) {
     build.supportPageURL = "https://quillory.app/support";
     app = std::make_unique<VentrellApp>(VentrellApp::Services{
-        state, operations, defaults, scheduler, scheduler, build,
+        {state, operations, defaults, scheduler, scheduler}, build,
         [this](const BuildInfo&) {
           auto made = std::make_unique<FakeUpdater>();
           updater = made.get();

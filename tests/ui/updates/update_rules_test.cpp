@@ -2,6 +2,7 @@
 
 #include "core/support/base64.h"
 #include "runtime/manual_scheduler.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/updates/update_check_model.h"
 #include "ui/updates/update_signing_key.h"
 #include "ui/updates/updater.h"
@@ -53,18 +54,6 @@ TEST(Base64, DecodesStrictly) {
   EXPECT_FALSE(Base64::decode("TW-u"));
 }
 
-class FakeUpdater final : public Updater {
- public:
-  void start() override {}
-  void checkForUpdates() override { ++checks; }
-  bool canCheckForUpdates() const override { return canCheck; }
-  void report(bool state) {
-    canCheck = state;
-    if (onCanCheckChanged) onCanCheckChanged();
-  }
-  bool canCheck = true;
-  int checks = 0;
-};
 
 TEST(UpdateCheckModel, TakesTheFirstStateThenFollowsOnTheMainThread) {
   ManualScheduler main;
