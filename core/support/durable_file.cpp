@@ -153,27 +153,53 @@ std::string read(const std::filesystem::path& file) {
   return text;
 }
 
-void replace(const std::filesystem::path& file, std::string_view contents) {
-  const std::string what = "The file " + quoted(file) + " couldn't be saved";
-  const std::filesystem::path folder = folderOf(file);
-  // A short name of its own: the file's name plus a suffix could pass the name length limit.
+namespace {
+
+// A synced temporary file with the contents and the mode, in the folder; gives the errno of a
+// failure (nothing is left behind then).
+int writeTemporary(const std::filesystem::path& folder, std::string_view contents, mode_t mode,
+                   std::filesystem::path& temporary) {
+  // A short name of its own: a file's name plus a suffix could pass the name length limit.
   std::string pattern = (folder / ".quillory-rewrite-XXXXXX").string();
   Descriptor out(::mkstemp(pattern.data()));
-  if (out.fd < 0) fail(what, errno, file);
-  const std::filesystem::path temporary = pattern;
-
-  struct stat info;
-  mode_t mode = 0644;
-  if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  if (out.fd < 0) return errno;
   int error = ::fchmod(out.fd, mode) == 0 ? 0 : errno;
   if (error == 0) error = writeAll(out.fd, contents);
   if (error == 0) error = syncDescriptor(out.fd);
-  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
   if (error != 0) {
-    ::unlink(temporary.c_str());
-    fail(what, error, file);
+    ::unlink(pattern.c_str());
+    return error;
   }
+  temporary = pattern;
+  return 0;
+}
+
+}  // namespace
+
+void replace(const std::filesystem::path& file, std::string_view contents) {
+  const std::string what = "The file " + quoted(file) + " couldn't be saved";
+  const std::filesystem::path folder = folderOf(file);
+  struct stat info;
+  mode_t mode = 0644;
+  if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  std::filesystem::path temporary;
+  int error = writeTemporary(folder, contents, mode, temporary);
+  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+  }
+  if (error != 0) fail(what, error, file);
   syncFolder(folder);
+}
+
+std::filesystem::path createTemporary(const std::filesystem::path& folder,
+                                      std::string_view contents) {
+  std::filesystem::path temporary;
+  const int error = writeTemporary(folder, contents, 0644, temporary);
+  if (error != 0) {
+    fail("The file couldn't be saved in the folder " + quoted(folder), error, folder);
+  }
+  return temporary;
 }
 
 void move(const std::filesystem::path& from, const std::filesystem::path& to) {

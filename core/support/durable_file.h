@@ -56,6 +56,11 @@ std::string read(const std::filesystem::path& file);
 // place, then the folder is synced. The file keeps its permission bits.
 void replace(const std::filesystem::path& file, std::string_view contents);
 
+// Writes the contents to a new, synced temporary file (mode 0644) in the folder and gives its
+// path, for the caller to move into place or remove. Throws a FileError.
+std::filesystem::path createTemporary(const std::filesystem::path& folder,
+                                      std::string_view contents);
+
 // Renames within one file system without replacing an existing item, then syncs the folders.
 void move(const std::filesystem::path& from, const std::filesystem::path& to);
 

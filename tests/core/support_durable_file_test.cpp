@@ -1,11 +1,9 @@
 #include "core/support/durable_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
-
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -13,25 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files may grow to `bytes` only while this lives; a write across the limit stops part way.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST(DurableFile, AppendThatStopsPartWayLeavesNoHalfLine) {
   testing::TempDir dir;
@@ -67,6 +47,24 @@ TEST(DurableFile, FailedReplaceKeepsTheOldFile) {
   }
   EXPECT_EQ(testing::readFile(file), "old contents\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(DurableFile, CreateTemporaryLeavesASyncedHiddenFileOrNothing) {
+  testing::TempDir dir;
+  const fs::path temporary = DurableFile::createTemporary(dir.path(), "archive");
+  EXPECT_EQ(temporary.parent_path(), dir.path());
+  EXPECT_TRUE(temporary.filename().string().starts_with("."));
+  EXPECT_EQ(testing::readFile(temporary), "archive");
+  EXPECT_EQ(fs::status(temporary).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  {
+    FileSizeLimit limit(4);
+    EXPECT_THROW(DurableFile::createTemporary(dir.path(), "longer than four"), FileError);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  testing::writeFile(dir / "file", "x");
+  EXPECT_THROW(DurableFile::createTemporary(dir / "file", "x"), FileError);
 }
 
 TEST(DurableFile, CreateNewRefusesAnExistingFile) {

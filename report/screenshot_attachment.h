@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "report/report_shot.h"
+
+namespace quillory {
+
+// Turning one picked or dropped file into a shot for the report.
+namespace ScreenshotAttachment {
+
+inline constexpr std::string_view tooManyMessage = "You can attach up to 3 screenshots.";
+inline constexpr std::string_view unreadableMessage = "Couldn't read that file.";
+inline constexpr std::string_view wrongKindMessage =
+    "Only PNG, JPEG, HEIC, and GIF screenshots can be attached.";
+inline constexpr std::string_view unpreparedMessage =
+    "Couldn't prepare that screenshot. Each one must stay under 5 MB.";
+inline constexpr std::string_view unshownMessage = "Couldn't show that screenshot.";
+
+// The new shot to append to `attached`, or the error text to show. The file must be a regular
+// file; its first bytes decide its kind before the rest of it is read.
+std::variant<ReportShot, std::string> attach(const std::vector<ReportShot>& attached,
+                                             const std::filesystem::path& file);
+
+}  // namespace ScreenshotAttachment
+
+}  // namespace quillory
