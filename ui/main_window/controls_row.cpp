@@ -16,6 +16,7 @@
 #include "runtime/scheduler.h"
 #include "session/session_operations.h"
 #include "session/session_state.h"
+#include "ui/support/color_dot.h"
 #include "ui/support/limited_lines_label.h"
 #include "ui/support/session_binding.h"
 #include "ui/support/system_look.h"
@@ -33,36 +34,6 @@ constexpr double warningCornerRadius = 8;
 constexpr double warningOpacity = 0.12;
 
 }  // namespace
-
-// The recording indicator.
-class ControlsRow::Dot : public QWidget {
- public:
-  explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(dotSize, dotSize); }
-
-  void show(ControlsRowModel::Indicator indicator, const std::string& label) {
-    indicator_ = indicator;
-    setAccessibleName(QString::fromStdString(label));
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    switch (indicator_) {
-      case ControlsRowModel::Indicator::recording: painter.setBrush(SystemLook::red); break;
-      case ControlsRowModel::Indicator::reconnecting: painter.setBrush(SystemLook::orange); break;
-      case ControlsRowModel::Indicator::idle:
-        painter.setBrush(SystemLook::secondary(palette(), idleDotOpacity));
-        break;
-    }
-    painter.drawEllipse(QRectF(0, 0, width(), height()));
-  }
-
- private:
-  ControlsRowModel::Indicator indicator_ = ControlsRowModel::Indicator::idle;
-};
 
 // Places the status group and the button group on one line when both fit at their ideal
 // widths, else the status group above the buttons.
@@ -160,7 +131,7 @@ ControlsRow::ControlsRow(SessionState& state, SessionOperations& operations, Sch
   auto* statusLayout = new QHBoxLayout(statusGroup);
   statusLayout->setContentsMargins(0, 0, 0, 0);
   statusLayout->setSpacing(static_cast<int>(ControlsRowModel::statusSpacing));
-  dot_ = new Dot(statusGroup);
+  dot_ = new ColorDot(dotSize, statusGroup);
   dot_->setObjectName("recordingIndicator");
   status_ = new LimitedLinesLabel(ControlsRowModel::statusLineLimit, statusGroup);
   status_->setObjectName("status");
@@ -256,7 +227,14 @@ void ControlsRow::refresh() {
   model_ = ControlsRowModel::of({state_.isCapturing(), state_.reconnecting(), state_.needsRetry(),
                                  state_.isBusy(), state_.selectedBundleID(),
                                  state_.pushToTalkEnabled(), state_.autoScrollTranscript()});
-  dot_->show(model_.indicator, model_.indicatorLabel);
+  switch (model_.indicator) {
+    case ControlsRowModel::Indicator::recording: dot_->setColor(SystemLook::red); break;
+    case ControlsRowModel::Indicator::reconnecting: dot_->setColor(SystemLook::orange); break;
+    case ControlsRowModel::Indicator::idle:
+      dot_->setColor(SystemLook::secondary(palette(), idleDotOpacity));
+      break;
+  }
+  dot_->setAccessibleName(QString::fromStdString(model_.indicatorLabel));
   status_->setText(QString::fromStdString(state_.status()));
   retry_->setVisible(model_.showsRetry);
   microphone_->setCurrentIndex(model_.microphoneIndex);

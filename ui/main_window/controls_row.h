@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace quillory {
 
+class ColorDot;
 class LimitedLinesLabel;
 class Scheduler;
 class SessionOperations;
@@ -34,7 +35,6 @@ class ControlsRow : public QWidget {
   const ControlsRowModel& model() const { return model_; }
 
  private:
-  class Dot;
   class Layout;
 
   void refresh();
@@ -47,7 +47,7 @@ class ControlsRow : public QWidget {
   ControlsRowModel model_;
 
   Layout* layout_;
-  Dot* dot_;
+  ColorDot* dot_;
   LimitedLinesLabel* status_;
   QPushButton* retry_;
   QComboBox* microphone_;

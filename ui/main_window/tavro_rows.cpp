@@ -13,6 +13,7 @@
 #include "session/session_operations.h"
 #include "session/session_state.h"
 #include "ui/meters/level_meter.h"
+#include "ui/support/color_dot.h"
 #include "ui/support/session_binding.h"
 #include "ui/support/system_look.h"
 
@@ -46,28 +47,6 @@ QImage toQImage(const BitmapImage& image) {
                 QImage::Format_RGBA8888)
       .copy();
 }
-
-// A filled circle in the active profile's colour.
-class TavroRow::Swatch : public QWidget {
- public:
-  explicit Swatch(QWidget* parent) : QWidget(parent) { setFixedSize(swatchSize, swatchSize); }
-  void setColor(const QColor& color) {
-    color_ = color;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color_);
-    painter.drawEllipse(QRectF(rect()));
-  }
-
- private:
-  QColor color_;
-};
 
 TavroRow::TavroRow(SessionState& state, SessionOperations& operations, QWidget* parent)
     : QWidget(parent), state_(state), operations_(operations) {
@@ -103,7 +82,7 @@ TavroRow::TavroRow(SessionState& state, SessionOperations& operations, QWidget* 
   activeLine_ = new QWidget(this);
   activeLine_->setObjectName("activeTavroLine");
   QHBoxLayout* active = row(activeLine_, 6);
-  swatch_ = new Swatch(activeLine_);
+  swatch_ = new ColorDot(swatchSize, activeLine_);
   activeNote_ = SystemLook::plainLabel({}, SystemLook::captionFont(), activeLine_, true);
   activeNote_->setObjectName("activeTavroNote");
   SystemLook::makeSecondary(activeNote_);

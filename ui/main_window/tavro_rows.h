@@ -16,6 +16,7 @@ class QPushButton;
 namespace quillory {
 
 struct BitmapImage;
+class ColorDot;
 class LevelMeter;
 class SessionOperations;
 class SessionState;
@@ -31,7 +32,6 @@ class TavroRow : public QWidget {
   const std::vector<TavroPicker::Option>& options() const { return options_; }
 
  private:
-  class Swatch;
   void refreshPicker();
   void refreshActive();
 
@@ -42,7 +42,7 @@ class TavroRow : public QWidget {
   LevelMeter* tavroMeter_;
   LevelMeter* meMeter_;
   QWidget* activeLine_;
-  Swatch* swatch_;
+  ColorDot* swatch_;
   QLabel* activeNote_;
 };
 

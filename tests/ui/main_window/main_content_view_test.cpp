@@ -120,13 +120,14 @@ TEST_F(MainContentTest, ControlsOnOneLineWhenWideElseTheStatusAbove) {
   layOut();
   EXPECT_EQ(controls->arrangement(), ControlsRowModel::Arrangement::wide);
   EXPECT_NEAR(placeOf(status).center().y(), placeOf(sessionButton()).center().y(), 1);
+  EXPECT_EQ(placeOf(sessionButton()).right(), view->width() - 1 - 16) << "buttons at the trailing edge";
 
   state.setStatus("Screen Recording was denied. Grant it, reopen this app, then retry.");
   view->resize(700, 680);
   layOut();
   EXPECT_EQ(controls->arrangement(), ControlsRowModel::Arrangement::narrow);
   EXPECT_LE(placeOf(status).bottom(), placeOf(sessionButton()).top());
-  EXPECT_EQ(placeOf(sessionButton()).left() - placeOf(status).left() > 0, true);
+  EXPECT_LT(placeOf(sessionButton()).right(), view->width() - 1 - 16) << "buttons at the leading edge";
 }
 
 TEST_F(MainContentTest, ALongStatusWrapsOntoAtMostThreeLines) {
