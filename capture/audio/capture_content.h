@@ -74,6 +74,11 @@ class CaptureContent {
   // the capture failed; finishes or fails within a bounded time.
   virtual std::optional<BitmapImage> displayPicture(uint32_t displayID, int width, int height) = 0;
 
+  // One picture of a window's own pixels, never those of a window lying over it, scaled to
+  // width x height; none when the window is gone, not shown or the capture failed; finishes or
+  // fails within a bounded time.
+  virtual std::optional<BitmapImage> windowPicture(uint32_t windowID, int width, int height) = 0;
+
   // The given processes and all their living descendants, the roots first. Sound often comes
   // from child processes, some started after the content was read.
   virtual std::vector<int32_t> processFamily(const std::vector<int32_t>& rootProcessIDs) = 0;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -135,22 +137,58 @@ void append(const std::filesystem::path& file, std::string_view bytes) {
   if (error != 0) fail(what, error, file);
 }
 
-std::string read(const std::filesystem::path& file) {
-  const std::string what = "The file " + quoted(file) + " couldn't be read";
-  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) fail(what, errno, file);
+namespace {
+
+// Reads to the end; a file that grows past maxBytes while it is read fails with EFBIG.
+std::string readToEnd(int fd, const std::string& what, const std::filesystem::path& file,
+                      size_t maxBytes) {
   std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(what, errno, file);
     }
     if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > maxBytes) {
+      throw FileError(what + ": it is larger than " + std::to_string(maxBytes) + " bytes.", EFBIG,
+                      file);
+    }
     text.append(buffer, static_cast<size_t>(n));
   }
   return text;
+}
+
+}  // namespace
+
+std::string read(const std::filesystem::path& file) {
+  const std::string what = "The file " + quoted(file) + " couldn't be read";
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) fail(what, errno, file);
+  return readToEnd(in.fd, what, file, std::numeric_limits<size_t>::max());
+}
+
+std::string readRegular(const std::filesystem::path& file, size_t maxBytes) {
+  const std::string what = "The file " + quoted(file) + " couldn't be read";
+  struct stat info;
+  if (::lstat(file.c_str(), &info) != 0) fail(what, errno, file);
+  const auto notRegular = [&] {
+    throw FileError(what + ": it is not a regular file.", EINVAL, file);
+  };
+  if (!S_ISREG(info.st_mode)) notRegular();
+  // The entry may have changed since lstat: open without following or blocking, then check the
+  // opened file itself.
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (in.fd < 0) fail(what, errno, file);
+  if (::fstat(in.fd, &info) != 0) fail(what, errno, file);
+  if (!S_ISREG(info.st_mode)) notRegular();
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    throw FileError(what + ": it is larger than " + std::to_string(maxBytes) + " bytes.", EFBIG,
+                    file);
+  }
+  // It may still grow while it is read.
+  return readToEnd(in.fd, what, file, maxBytes);
 }
 
 namespace {

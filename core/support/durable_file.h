@@ -52,6 +52,11 @@ int appendToDescriptor(int fd, std::string_view bytes, long long sizeBefore);
 
 std::string read(const std::filesystem::path& file);
 
+// Reads a file that other programs or people may have put there: only a regular file (a final
+// symbolic link is not followed, and a FIFO or device is never opened, so nothing blocks) of at
+// most maxBytes. Anything else throws a FileError.
+std::string readRegular(const std::filesystem::path& file, size_t maxBytes);
+
 // Replaces the whole contents: a synced temporary file in the same folder takes the old file's
 // place, then the folder is synced. The file keeps its permission bits.
 void replace(const std::filesystem::path& file, std::string_view contents);

@@ -1,6 +1,7 @@
 #include "core/support/text.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -200,6 +201,28 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
   const icu::UnicodeString ub = icu::UnicodeString::fromUTF8(
       icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
   return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT);
+}
+
+int compareLocalizedIgnoringCase(std::string_view a, std::string_view b) {
+  // A collator is costly to open and not safe to share between threads; keep one per thread.
+  thread_local std::unique_ptr<icu::Collator> collator = [] {
+    // The C locale becomes ICU's en_US_POSIX, whose collation sorts every capital before every
+    // small letter; the root collation is the neutral one.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX") locale = icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status)) made.reset();
+    if (made) made->setStrength(icu::Collator::SECONDARY);
+    return made;
+  }();
+  if (!collator) return compareIgnoringCase(a, b);
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult result = collator->compareUTF8(
+      icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  if (U_FAILURE(status)) return compareIgnoringCase(a, b);
+  return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

@@ -58,6 +58,9 @@ std::string lowercased(std::string_view text);
 // Case-insensitive comparison by full case folding.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 int compareIgnoringCase(std::string_view a, std::string_view b);
+// Order for lists a person reads: the current locale's collation, letter case ignored (accents
+// still count). Negative, zero or positive.
+int compareLocalizedIgnoringCase(std::string_view a, std::string_view b);
 
 // The number with exactly `decimals` digits after the point ("%.*f"), for log lines.
 std::string fixed(double value, int decimals);

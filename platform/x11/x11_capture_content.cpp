@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/x11/desktop_entries.h"
 #include "platform/x11/process_tree.h"
@@ -22,6 +23,8 @@ using namespace x11;
 namespace {
 
 constexpr auto callTimeout = std::chrono::milliseconds(2000);
+// How long a window's owner gets to repaint it after its first redirect.
+constexpr auto freshRedirectSettle = std::chrono::milliseconds(150);
 
 // Window levels in the capture framework's terms. Docks, notifications, menus and other
 // override-redirect windows lie outside the layers a main window may have.
@@ -75,11 +78,16 @@ struct X11CaptureContent::Impl {
   bool hasRandR = false;
   XDeadlines deadlines;
   DesktopEntries desktopEntries;
+  // Windows this connection keeps redirected. A redirect is kept for the connection's life:
+  // a fresh one starts from a copy of what the screen shows there, covering windows included,
+  // until the window's owner repaints.
+  std::set<::Window> redirected;
 
   // Opens the connection when there is none or it was lost. Throws the refused-capture error.
   XConnection& connect() {
     if (connection && !connection->lost()) return *connection;
     connection.reset();
+    redirected.clear();
     bool silent = false;
     auto opened = XConnection::open(displayName, callTimeout, &silent);
     if (silent) throw lostConnection();
@@ -108,6 +116,15 @@ struct X11CaptureContent::Impl {
                (randrMajor > 1 || (randrMajor == 1 && randrMinor >= 5));
     connection = std::move(opened);
     return *connection;
+  }
+
+  // For calls that answer none rather than throw.
+  XConnection* connectOrNone() {
+    try {
+      return &connect();
+    } catch (const PlatformError&) {
+      return nullptr;
+    }
   }
 
   std::vector<ShareableDisplay> displays(XConnection& x, std::optional<uint32_t>& mainDisplayID) {
@@ -379,6 +396,17 @@ struct Channel {
   }
 };
 
+// The pixel value at (x, y): read directly in the common 32-bit layout, else through Xlib.
+unsigned long pixelAt(XImage& image, int x, int y) {
+  if (image.bits_per_pixel == 32 && image.byte_order == LSBFirst) {
+    const auto* row = reinterpret_cast<const uint8_t*>(image.data) +
+                      size_t(y) * size_t(image.bytes_per_line) + size_t(x) * 4;
+    return uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16 |
+           uint32_t(row[3]) << 24;
+  }
+  return XGetPixel(&image, x, y);
+}
+
 // Averages each block of source pixels into one picture pixel.
 BitmapImage scaled(XImage& image, int width, int height) {
   BitmapImage picture;
@@ -398,7 +426,7 @@ BitmapImage scaled(XImage& image, int width, int height) {
       uint64_t count = 0;
       for (int y = y0; y < y1 && y < image.height; ++y) {
         for (int x = x0; x < x1 && x < image.width; ++x) {
-          const unsigned long pixel = XGetPixel(&image, x, y);
+          const unsigned long pixel = pixelAt(image, x, y);
           sums[0] += red.value(pixel);
           sums[1] += green.value(pixel);
           sums[2] += blue.value(pixel);
@@ -419,12 +447,8 @@ std::optional<BitmapImage> X11CaptureContent::displayPicture(uint32_t displayID,
                                                              int height) {
   if (width <= 0 || height <= 0) return std::nullopt;
   std::lock_guard lock(impl_->mutex);
-  XConnection* x = nullptr;
-  try {
-    x = &impl_->connect();
-  } catch (const PlatformError&) {
-    return std::nullopt;
-  }
+  XConnection* x = impl_->connectOrNone();
+  if (x == nullptr) return std::nullopt;
   std::unique_ptr<XImage, ImageDeleter> image;
   {
     auto deadline = impl_->deadlines.arm(x->fd(), callTimeout);
@@ -453,6 +477,69 @@ std::optional<BitmapImage> X11CaptureContent::displayPicture(uint32_t displayID,
     return std::nullopt;
   }
   if (!image) return std::nullopt;
+  return scaled(*image, width, height);
+}
+
+std::optional<BitmapImage> X11CaptureContent::windowPicture(uint32_t windowID, int width,
+                                                            int height) {
+  if (width <= 0 || height <= 0 || windowID == 0) return std::nullopt;
+  std::lock_guard lock(impl_->mutex);
+  XConnection* x = impl_->connectOrNone();
+  if (x == nullptr) return std::nullopt;
+  const ::Window window = windowID;
+  std::unique_ptr<XImage, ImageDeleter> image;
+  XWindowAttributes attributes{};
+  {
+    auto deadline = impl_->deadlines.arm(x->fd(), callTimeout);
+    XErrorTrap trap(x->display());
+    // The window may vanish or be unmapped between any two requests; each step checks.
+    const auto viewable = [&] {
+      return XGetWindowAttributes(x->display(), window, &attributes) != 0 &&
+             !trap.failedSinceLastCheck() && attributes.c_class == InputOutput &&
+             attributes.map_state == IsViewable && !x->lost();
+    };
+    if (!viewable()) return std::nullopt;
+    // A pixmap of the window's own contents, which nothing lying over it can reach.
+    Pixmap pixmap = None;
+    for (int attempt = 0; attempt < 2 && pixmap == None && !x->lost(); ++attempt) {
+      if (impl_->redirected.insert(window).second) {
+        XCompositeRedirectWindow(x->display(), window, CompositeRedirectAutomatic);
+        if (trap.failedSinceLastCheck()) {
+          impl_->redirected.erase(window);
+          return std::nullopt;
+        }
+        // The new pixmap starts as a copy of the screen there; the owner repaints what others
+        // covered once the server exposes it.
+        std::this_thread::sleep_for(freshRedirectSettle);
+        if (!viewable()) return std::nullopt;
+      }
+      pixmap = XCompositeNameWindowPixmap(x->display(), window);
+      if (trap.failedSinceLastCheck()) {
+        // Not redirected after all: the window number was reused after the redirected window
+        // went, so redirect this one afresh.
+        pixmap = None;
+        impl_->redirected.erase(window);
+      }
+    }
+    if (pixmap == None) return std::nullopt;
+    // The pixmap holds the border too; the picture is the inside.
+    const int border = attributes.border_width;
+    image.reset(XGetImage(x->display(), pixmap, border, border, unsigned(attributes.width),
+                          unsigned(attributes.height), AllPlanes, ZPixmap));
+    XFreePixmap(x->display(), pixmap);
+    if (trap.failedSinceLastCheck()) image.reset();
+  }
+  if (x->lost()) {
+    image.reset();
+    impl_->connection.reset();
+    return std::nullopt;
+  }
+  if (!image || attributes.visual == nullptr) return std::nullopt;
+  // A pixmap has no visual, so the image comes without colour masks; the window's visual has
+  // them.
+  image->red_mask = attributes.visual->red_mask;
+  image->green_mask = attributes.visual->green_mask;
+  image->blue_mask = attributes.visual->blue_mask;
   return scaled(*image, width, height);
 }
 

@@ -29,6 +29,9 @@ class X11CaptureContent : public CaptureContent {
   ShareableContent currentContent() override;
   void requestScreenCaptureAccess() override {}
   std::optional<BitmapImage> displayPicture(uint32_t displayID, int width, int height) override;
+  // Through XComposite: the window is redirected (and stays so while the connection lives), its
+  // pixmap named and read. A window's first picture waits a moment for its owner to repaint.
+  std::optional<BitmapImage> windowPicture(uint32_t windowID, int width, int height) override;
   std::vector<int32_t> processFamily(const std::vector<int32_t>& rootProcessIDs) override;
 
  private:

@@ -79,5 +79,30 @@ TEST(DurableFile, CreateNewRefusesAnExistingFile) {
   EXPECT_EQ(testing::readFile(dir / "t.log"), "mine");
 }
 
+// Anything but a regular file within the cap is refused at once: a FIFO would block the reader
+// until a writer came, a link could lead anywhere.
+TEST(DurableFile, ReadRegularTakesOnlyRegularFilesWithinTheCap) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "small", "12345");
+  testing::writeFile(dir / "large", "123456");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "small", dir / "link");
+  struct Case {
+    const char* name;
+    bool readable;
+  };
+  const std::vector<Case> cases = {{"small", true}, {"large", false}, {"fifo", false},
+                                   {"folder", false}, {"link", false}, {"missing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.readable) {
+      EXPECT_EQ(DurableFile::readRegular(dir / c.name, 5), "12345");
+    } else {
+      EXPECT_THROW(DurableFile::readRegular(dir / c.name, 5), FileError);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillory

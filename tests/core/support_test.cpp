@@ -50,6 +50,15 @@ TEST(Text, CaseRules) {
   EXPECT_LT(Text::compareIgnoringCase("apple", "BANANA"), 0);
 }
 
+// Also under the C locale, where ICU's en_US_POSIX would put every capital first.
+TEST(Text, LocalizedOrderIgnoresCase) {
+  EXPECT_LT(Text::compareLocalizedIgnoringCase("Anna", "bert"), 0);
+  EXPECT_LT(Text::compareLocalizedIgnoringCase("bert", "Cleo"), 0);
+  EXPECT_EQ(Text::compareLocalizedIgnoringCase("Wren", "wREN"), 0);
+  EXPECT_NE(Text::compareLocalizedIgnoringCase("cafe", "caf\u00e9"), 0);
+  EXPECT_LT(Text::compareLocalizedIgnoringCase("\u00e9lan", "fable"), 0);  // accents sort as letters
+}
+
 TEST(Text, Categories) {
   EXPECT_TRUE(Text::isPunctuation(U'.'));
   EXPECT_TRUE(Text::isPunctuation(U'\u00bf'));

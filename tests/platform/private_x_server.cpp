@@ -9,7 +9,7 @@
 
 namespace quillory::testing {
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
   pid_ = fork();
@@ -18,7 +18,7 @@ PrivateXServer::PrivateXServer() {
     // Xvfb reports every display number it finds taken; the tests do not need that.
     freopen("/dev/null", "w", stderr);
     if (fds[0] != 3) close(fds[0]);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -9,8 +9,9 @@ namespace quillory::testing {
 // An Xvfb of the test's own, for tests that kill the server under a connection.
 class PrivateXServer {
  public:
-  // Starts Xvfb and waits (bounded) until it names its display; display() is empty on failure.
-  PrivateXServer();
+  // Starts Xvfb with one screen of the given size and depth and waits (bounded) until it names
+  // its display; display() is empty on failure.
+  explicit PrivateXServer(const std::string& screen = "640x480x24");
   ~PrivateXServer();
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -2,7 +2,9 @@
  * clip given on the command line through a child player, one after another, with a pause
  * between them; then it idles until it is terminated, taking a playing child with it.
  * The player is paplay (a PulseAudio client), or pw-play (a native PipeWire client) when the
- * first argument is --pw-play. */
+ * first argument is --pw-play. With "--paint" before everything, the window is 300x200 at
+ * (100, 100) and the app draws it itself, as most apps do: four quadrants (red, green, blue,
+ * yellow), painted again on every Expose. */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,9 +23,36 @@ static void onTerm(int sig) {
   quitting = 1;
 }
 
+static void paintQuadrants(Display* display, Window window, GC gc) {
+  static const unsigned long colours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+  for (int i = 0; i < 4; ++i) {
+    XSetForeground(display, gc, colours[i]);
+    XFillRectangle(display, window, gc, (i % 2) * 150, (i / 2) * 100, 150, 100);
+  }
+  XSync(display, False);
+}
+
+/* Repaints on every Expose that has arrived; returns at once when none has. */
+static void handleExposures(Display* display, Window window, GC gc) {
+  int exposed = 0;
+  XEvent event;
+  while (XCheckWindowEvent(display, window, ExposureMask, &event)) exposed = 1;
+  if (exposed) paintQuadrants(display, window, gc);
+}
+
+/* Sleeps for about ms milliseconds; a painting app keeps answering exposures meanwhile. */
+static Display* paintDisplay = NULL;
+static Window paintWindow = 0;
+static GC paintGC = NULL;
+
 static void pause_ms(long ms) {
-  struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-  while (!quitting && nanosleep(&t, &t) != 0) {
+  while (!quitting && ms > 0) {
+    const long step = paintDisplay != NULL && ms > 5 ? 5 : ms;
+    struct timespec t = {step / 1000, (step % 1000) * 1000000L};
+    while (!quitting && nanosleep(&t, &t) != 0) {
+    }
+    if (paintDisplay != NULL) handleExposures(paintDisplay, paintWindow, paintGC);
+    ms -= step;
   }
 }
 
@@ -38,8 +67,24 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tavro app: no X display\n");
     return 1;
   }
-  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 120, 0,
-                                      0, WhitePixel(display, DefaultScreen(display)));
+  const int paint = argc > 1 && strcmp(argv[1], "--paint") == 0;
+  Window window;
+  GC gc = NULL;
+  if (paint) {
+    XSetWindowAttributes attributes;
+    memset(&attributes, 0, sizeof attributes);
+    attributes.background_pixmap = None; /* nothing painted by the server */
+    attributes.event_mask = ExposureMask;
+    window = XCreateWindow(display, DefaultRootWindow(display), 100, 100, 300, 200, 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask,
+                           &attributes);
+    gc = XCreateGC(display, window, 0, NULL);
+    --argc;
+    ++argv;
+  } else {
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 120, 0, 0,
+                                 WhitePixel(display, DefaultScreen(display)));
+  }
   XStoreName(display, window, "Quillory tavro test");
   XClassHint hint = {"quillory-tavro-test", "quillory-tavro-test"};
   XSetClassHint(display, window, &hint);
@@ -48,8 +93,19 @@ int main(int argc, char** argv) {
                   PropModeReplace, (unsigned char*)&pid, 1);
   XMapWindow(display, window);
   XSync(display, False);
+  if (paint) {
+    /* The first exposure comes with the map. */
+    XEvent event;
+    XWindowEvent(display, window, ExposureMask, &event);
+    paintQuadrants(display, window, gc);
+  }
   printf("ready\n");
   fflush(stdout);
+  if (paint) {
+    paintDisplay = display;
+    paintWindow = window;
+    paintGC = gc;
+  }
 
   int first = 1;
   const char* player = "paplay";

@@ -18,8 +18,11 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <atomic>
 
+#include "audio_test_support.h"
 #include "core/geometry/tavro_display.h"
+#include "identification/window_snapshot.h"
 #include "private_x_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -253,6 +256,260 @@ TEST_F(X11CaptureContentTest, ListsTheScreenAndTakesItsPicture) {
   EXPECT_NE(right[1], 255);
 
   EXPECT_FALSE(service.displayPicture(main.displayID + 12345, 320, 180).has_value());
+}
+
+// A window of distinct colour regions, each a child window that the server paints itself:
+// quadrants red, green, blue and white, a yellow column on the right edge and a cyan row along
+// the bottom, inside a grey border.
+class WindowPictureTest : public X11CaptureContentTest {
+ protected:
+  static constexpr unsigned long red = 0xff0000, green = 0x00ff00, blue = 0x0000ff,
+                                 white = 0xffffff, yellow = 0xffff00, cyan = 0x00ffff;
+
+  ::Window openRegions(int x, int y, int width, int height, int border) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x800080;
+    attributes.border_pixel = 0x808080;
+    const ::Window window =
+        XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
+                      unsigned(border), CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWBorderPixel, &attributes);
+    windows.push_back(window);
+    const int halfW = width / 2;
+    const int halfH = height / 2;
+    child(window, 0, 0, halfW, halfH, red);
+    child(window, halfW, 0, width - halfW, halfH, green);
+    child(window, 0, halfH, halfW, height - halfH, blue);
+    child(window, halfW, halfH, width - halfW, height - halfH, white);
+    child(window, width - 1, 0, 1, height - 1, yellow);
+    child(window, 0, height - 1, width, 1, cyan);
+    XMapSubwindows(display, window);
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+  }
+
+  static unsigned long expected(int px, int py, int width, int height) {
+    if (py == height - 1) return cyan;
+    if (px == width - 1) return yellow;
+    const bool left = px < width / 2;
+    const bool top = py < height / 2;
+    return top ? (left ? red : green) : (left ? blue : white);
+  }
+
+  static unsigned long at(const BitmapImage& picture, int x, int y) {
+    const uint8_t* p = &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+    EXPECT_EQ(p[3], 255);
+    return (unsigned long)p[0] << 16 | (unsigned long)p[1] << 8 | p[2];
+  }
+
+  // The number of pixels that differ from the regions' layout.
+  static int wrongPixels(const BitmapImage& picture) {
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        if (at(picture, x, y) != expected(x, y, picture.width, picture.height)) ++wrong;
+      }
+    }
+    return wrong;
+  }
+
+ private:
+  void child(::Window parent, int x, int y, int width, int height, unsigned long colour) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = colour;
+    XCreateWindow(display, parent, x, y, unsigned(width), unsigned(height), 0, CopyFromParent,
+                  InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  }
+};
+
+// Channel order, rows, the crop inside the border: pixel for pixel, also where another app's
+// window lies over it and where it reaches past the screen's edge.
+TEST_F(WindowPictureTest, IsTheWindowsOwnPixelsEvenWhereCovered) {
+  const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+  const ::Window window = openRegions(screenWidth - 250, 100, 333, 217, 4);
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0x123456;
+  const ::Window cover =
+      XCreateWindow(other, DefaultRootWindow(other), screenWidth - 300, 50, 200, 200, 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  XMapRaised(other, cover);
+  XSync(other, False);
+
+  X11CaptureContent service;
+  const auto picture = service.windowPicture(uint32_t(window), 333, 217);
+  XCloseDisplay(other);
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(picture->width, 333);
+  ASSERT_EQ(picture->height, 217);
+  ASSERT_EQ(picture->rgba.size(), 333u * 217u * 4u);
+  EXPECT_EQ(at(*picture, 0, 0), red);
+  EXPECT_EQ(at(*picture, 200, 10), green);
+  EXPECT_EQ(at(*picture, 10, 200), blue);
+  EXPECT_EQ(at(*picture, 331, 215), white);
+  EXPECT_EQ(at(*picture, 332, 0), yellow);
+  EXPECT_EQ(at(*picture, 0, 216), cyan);
+  EXPECT_EQ(wrongPixels(*picture), 0);
+}
+
+TEST_F(WindowPictureTest, ScalesAndGivesNoneForWindowsNotShown) {
+  const ::Window window = openRegions(40, 40, 400, 300, 0);
+  X11CaptureContent service;
+  const auto half = service.windowPicture(uint32_t(window), 200, 150);
+  ASSERT_TRUE(half.has_value());
+  EXPECT_EQ(half->width, 200);
+  EXPECT_EQ(at(*half, 50, 37), red);
+  EXPECT_EQ(at(*half, 150, 37), green);
+  EXPECT_EQ(at(*half, 50, 110), blue);
+  EXPECT_EQ(at(*half, 150, 110), white);
+
+  EXPECT_FALSE(service.windowPicture(uint32_t(window), 0, 150).has_value());
+  EXPECT_FALSE(service.windowPicture(0, 200, 150).has_value());
+  EXPECT_FALSE(service.windowPicture(uint32_t(window) + 0x100000, 200, 150).has_value());
+  XUnmapWindow(display, window);
+  XSync(display, False);
+  EXPECT_FALSE(service.windowPicture(uint32_t(window), 200, 150).has_value());
+  XMapWindow(display, window);
+  XSync(display, False);
+  EXPECT_TRUE(service.windowPicture(uint32_t(window), 200, 150).has_value());
+  XDestroyWindow(display, window);
+  windows.clear();
+  XSync(display, False);
+  EXPECT_FALSE(service.windowPicture(uint32_t(window), 200, 150).has_value());
+}
+
+// Most apps draw their windows themselves: the first picture of a covered window must wait for
+// the owner's repaint, not show what covered it.
+TEST_F(WindowPictureTest, AClientDrawnWindowShowsNothingOfItsCover) {
+  testing::ChildProcess app({QUILLORY_TAVRO_APP, "--paint"});
+  X11CaptureContent service;
+  std::optional<uint32_t> appWindow;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        for (const auto& w : service.currentContent().windows) {
+          if (w.owningBundleID == "quillory_tavro_app" && w.frame.width == 300) {
+            appWindow = w.windowID;
+          }
+        }
+        return appWindow.has_value();
+      },
+      std::chrono::seconds(5)))
+      << "the tavro app's window did not show";
+  // Cover most of it; whether the app painted before or not, it repaints once exposed.
+  WindowSpec spec;
+  spec.x = 120;
+  spec.y = 80;
+  spec.width = 260;
+  spec.height = 200;
+  spec.background = 0x123456;
+  openWindow(spec);
+
+  const auto picture = service.windowPicture(*appWindow, 300, 200);
+  ASSERT_TRUE(picture.has_value());
+  int wrong = 0;
+  const unsigned long quadrants[4] = {red, green, blue, yellow};
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      if (at(*picture, x, y) != quadrants[(y / 100) * 2 + x / 150]) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The snapshot of the app's main window through the real layer: our own process is the app.
+TEST_F(WindowPictureTest, SnapshotOfTheMainWindowIsMarkedWhenTheAppCoversIt) {
+  const ::Window main = openRegions(50, 50, 400, 300, 0);  // untitled, so the main window
+  X11CaptureContent service;
+  auto frame = WindowSnapshot::snapshotTavroWindow(service, ownExecutableName());
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->windowID, std::to_string(main));
+  EXPECT_EQ(frame->width, 400);
+  EXPECT_EQ(frame->height, 300);
+  EXPECT_EQ(wrongPixels(frame->image), 0);
+  EXPECT_FALSE(frame->isObscured);
+
+  openWindow({});  // a titled window of the same app over it
+  frame = WindowSnapshot::snapshotTavroWindow(service, ownExecutableName());
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->windowID, std::to_string(main));
+  EXPECT_EQ(wrongPixels(frame->image), 0);
+  EXPECT_TRUE(frame->isObscured);
+}
+
+// Windows come and go between the listing and the picture, and between the picture's own
+// requests: each capture gives a whole picture or none.
+TEST_F(WindowPictureTest, WindowsThatVanishMidCaptureGiveAWholePictureOrNone) {
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    Display* own = XOpenDisplay(nullptr);
+    while (!stop.load()) {
+      XSetWindowAttributes attributes{};
+      attributes.background_pixel = 0x00ff00;
+      const ::Window w =
+          XCreateWindow(own, DefaultRootWindow(own), 300, 300, 240, 180, 0, CopyFromParent,
+                        InputOutput, CopyFromParent, CWBackPixel, &attributes);
+      XMapWindow(own, w);
+      XSync(own, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      XDestroyWindow(own, w);
+      XSync(own, False);
+    }
+    XCloseDisplay(own);
+  });
+  X11CaptureContent service;
+  int pictures = 0;
+  int none = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until) {
+    for (const auto& w : service.currentContent().windows) {
+      if (w.frame.width != 240 || w.frame.height != 180) continue;
+      const auto picture = service.windowPicture(w.windowID, 240, 180);
+      if (picture) {
+        ++pictures;
+        EXPECT_EQ(picture->rgba.size(), 240u * 180u * 4u);
+      } else {
+        ++none;
+      }
+    }
+  }
+  stop = true;
+  churn.join();
+  EXPECT_GT(pictures + none, 0);
+  // The content service still works.
+  const ::Window window = openRegions(0, 0, 100, 80, 0);
+  const auto picture = service.windowPicture(uint32_t(window), 100, 80);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(wrongPixels(*picture), 0);
+}
+
+// The first picture of a window (which redirects it) and a later one both end in time.
+TEST(X11CaptureContentAccess, AWindowPictureOfAHungServerFailsWithinTheDeadline) {
+  for (bool pictureFirst : {false, true}) {
+    SCOPED_TRACE(pictureFirst ? "after a picture" : "first picture");
+    testing::PrivateXServer server;
+    ASSERT_FALSE(server.display().empty());
+    // The window's owner is another process, so nothing here talks to the server once it hangs.
+    testing::ChildProcess app({QUILLORY_TAVRO_APP}, {"DISPLAY=" + server.display()});
+    X11CaptureContent service(server.display());
+    std::optional<uint32_t> window;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          for (const auto& w : service.currentContent().windows) window = w.windowID;
+          return window.has_value();
+        },
+        std::chrono::seconds(5)));
+    if (pictureFirst) {
+      ASSERT_TRUE(service.windowPicture(*window, 200, 120).has_value());
+    }
+    server.freeze();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(service.windowPicture(*window, 200, 120).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    app.kill();
+    server.kill();
+  }
 }
 
 TEST(X11CaptureContentAccess, NoDisplayIsARefusedScreenCapture) {

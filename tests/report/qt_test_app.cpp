@@ -28,10 +28,3 @@ bool runEventsUntil(const std::function<bool()>& done, double seconds) {
 }
 
 }  // namespace quillory::testing
-
-// Leaks inside libraries, not ours: x265 (only the HEIC fixtures encode) keeps buffers for the
-// whole process, fontconfig keeps what Qt asked it for, and OpenSSL can keep a thread's error
-// queue after a failed handshake (the untrusted-certificate case).
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libx265.so\nleak:libfontconfig.so\nleak:libcrypto.so\nleak:libssl.so\n";
-}

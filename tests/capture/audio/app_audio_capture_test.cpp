@@ -16,6 +16,7 @@ class FakeContent final : public CaptureContent {
   ShareableContent currentContent() override { return content; }
   void requestScreenCaptureAccess() override {}
   std::optional<BitmapImage> displayPicture(uint32_t, int, int) override { return std::nullopt; }
+  std::optional<BitmapImage> windowPicture(uint32_t, int, int) override { return std::nullopt; }
   std::vector<int32_t> processFamily(const std::vector<int32_t>& roots) override { return roots; }
 };
 

@@ -24,6 +24,7 @@ class ScriptedContent : public CaptureContent {
   }
   void requestScreenCaptureAccess() override { ++accessRequests; }
   std::optional<BitmapImage> displayPicture(uint32_t, int, int) override { return std::nullopt; }
+  std::optional<BitmapImage> windowPicture(uint32_t, int, int) override { return std::nullopt; }
   std::vector<int32_t> processFamily(const std::vector<int32_t>& roots) override { return roots; }
 };
 
