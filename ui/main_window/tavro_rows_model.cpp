@@ -1,6 +1,7 @@
 #include "ui/main_window/tavro_rows_model.h"
 
 #include "core/support/text.h"
+#include "identification/tavro_profile_texts.h"
 
 namespace quillory {
 
@@ -26,9 +27,7 @@ std::optional<std::size_t> selected(const std::vector<Option>& options, std::str
 namespace ActiveTavroLine {
 
 std::string note(std::string_view name, std::optional<TavroPronoun> pronoun) {
-  return std::string(name) + " is active. New captions use " +
-         std::string(TavroPronouns::possessive(pronoun.value_or(TavroPronouns::fallback))) +
-         " color. Default tavro color is for lines with no profile.";
+  return TavroAddress::activeNote(name, pronoun.value_or(TavroPronouns::fallback));
 }
 
 CaptionColor dotColor(const std::optional<CaptionColor>& active, const CaptionColor& tavroColor) {
