@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -43,6 +44,20 @@ TEST(MainWindowContent, TheMainWindowHoldsTheContentWiredToItsWindowsAndHover) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&app.mainWindow(), &leave);
   EXPECT_FALSE(content->miniHover());
+
+  // The whole window as a person sees it, menus and content.
+  operations.setupGuideFinished = true;
+  state.setInputMonitorGranted(true);
+  state.setSelectedBundleID("org.example.tavro");
+  state.setLines({});
+  app.show();
+  scheduler.runPending();
+  for (int i = 0; i < 6; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::processEvents();
+  const QImage picture(saveScreenshot(app.mainWindow(), "main-window-with-content"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_TRUE(content->isVisible());
+  EXPECT_EQ(content->window(), &app.mainWindow());
 }
 
 }  // namespace
