@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/audio/app_audio_capturer.h"
 #include "capture/audio/app_audio_service.h"
 #include "capture/audio/bitmap_image.h"
 #include "capture/audio/capture_error.h"
@@ -21,39 +22,28 @@
 
 namespace quillory {
 
-struct StreamFrame {
-  BitmapImage image;
-  double age = 0;  // seconds
-};
-
 // The chosen tavro app's audio (with the apps whose identifiers extend its own after a dot),
 // converted to 16 kHz mono float, and a tiny picture of the display that shows its main
 // window once a second. Created once and kept for the whole run.
-class AppAudioCapture {
+class AppAudioCapture final : public AppAudioCapturer {
  public:
   // `main` runs the output-device notice on the main thread.
   AppAudioCapture(CaptureContent& content, AppAudioService& audio, const Clock& clock,
                   Scheduler& main);
-  ~AppAudioCapture();
+  ~AppAudioCapture() override;
   AppAudioCapture(const AppAudioCapture&) = delete;
   AppAudioCapture& operator=(const AppAudioCapture&) = delete;
 
-  // Set once, before the first start.
-  std::function<void(const PCMBufferPtr&)> onBuffer;  // an independent copy; audio queue
-  std::function<void(float)> onLevel;                 // audio queue
-  // The stream ended while running: the sound server went away, a stream failed or the app
-  // quit. Called on the sound server's thread.
-  std::function<void(const PlatformError&)> onStopped;
-  // The default output device changed; posted to the main thread.
-  std::function<void()> onOutputDeviceChanged;
-  std::function<void(const std::string&)> onDiagnostic;
+  // The callbacks (set once, before the first start): onBuffer gets an independent copy on
+  // the audio queue; onStopped comes on the sound server's thread when the server went away,
+  // a stream failed or the app quit; onOutputDeviceChanged is posted to the main thread.
 
   // Returns once the stream runs. Throws CaptureError or PlatformError. Callers stop first.
-  void start(const std::string& bundleID);
+  void start(const std::string& bundleID) override;
   // Returns once the stream has stopped; no callback of it runs afterwards.
-  void stop();
-  void watchOutputDevice();
-  std::optional<StreamFrame> latestFrame(double maxAge) const;
+  void stop() override;
+  void watchOutputDevice() override;
+  std::optional<StreamFrame> latestFrame(double maxAge) const override;
 
   static constexpr int pictureWidth = 320;
   static constexpr int pictureHeight = 180;

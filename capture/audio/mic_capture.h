@@ -7,6 +7,7 @@
 
 #include "capture/audio/capture_error.h"
 #include "capture/audio/level_report_gate.h"
+#include "capture/audio/mic_capturer.h"
 #include "capture/audio/mic_input.h"
 #include "capture/audio/pcm_resampler.h"
 #include "runtime/clock.h"
@@ -17,28 +18,24 @@ namespace quillory {
 // The user's microphone: a fresh input on the default device at every start, converted to
 // 16 kHz mono float and metered. Created once and kept for the whole run; start() and stop()
 // are called from the main thread.
-class MicCapture {
+class MicCapture final : public MicCapturer {
  public:
   static constexpr uint32_t tapBufferFrames = 2048;
 
   // `main` runs the configuration-change notice on the main thread.
   MicCapture(MicInputFactory makeInput, const Clock& clock, Scheduler& main);
-  ~MicCapture();
+  ~MicCapture() override;
   MicCapture(const MicCapture&) = delete;
   MicCapture& operator=(const MicCapture&) = delete;
 
-  // Set once, before the first start.
-  std::function<void(const PCMBufferPtr&)> onBuffer;  // the input's thread
-  std::function<void(float)> onLevel;                 // the input's thread
-  // The input's configuration changed while no start or stop was under way; posted to the
-  // main thread, where the owner may start again.
-  std::function<void()> onConfigurationChange;
-  std::function<void(const std::string&)> onDiagnostic;
+  // The callbacks (set once, before the first start): onBuffer and onLevel come on the
+  // input's thread; onConfigurationChange is posted to the main thread, where the owner may
+  // start again.
 
   // Throws CaptureError or the input's PlatformError. Does nothing while a start or stop runs.
-  void start();
-  void stop();
-  bool isRunning() const { return isRunning_; }
+  void start() override;
+  void stop() override;
+  bool isRunning() const override { return isRunning_; }
 
  private:
   void handleTap(const PCMBufferPtr& buffer);

@@ -9,6 +9,7 @@
 
 #include "capture/audio/pcm_buffer.h"
 #include "capture/speech/speech_recognizer.h"
+#include "capture/speech/transcriber.h"
 #include "core/control/preroll_buffer.h"
 #include "core/control/recognition_clock.h"
 #include "core/support/date.h"
@@ -26,35 +27,14 @@ struct PrerollFrameCount<PCMBufferPtr> {
   }
 };
 
-// What the session model wires on either transcriber.
-class Transcriber {
- public:
-  virtual ~Transcriber() = default;
-
-  std::function<void(const std::string& text, int64_t generation)> onPartial;
-  std::function<void(const std::string& text)> onFinal;
-  std::function<void()> onRestart;
-  std::function<void(double partialAge, bool force)> onUtteranceEnded;
-  std::function<void(const std::string& reason)> onGaveUp;
-  std::function<void(bool live)> onActive;
-  std::function<void(const std::string& line)> onDiagnostic;
-  std::function<void(const std::string& reason)> onStarved;
-
-  virtual void start() = 0;
-  virtual void append(const PCMBuffer& buffer) = 0;
-  virtual void stop() = 0;
-};
-
 // The recognizer's errors that only mean it heard nothing worth words.
 bool isQuietSpeechError(const SpeechRecognitionError& error);
 
 // Recognizes one audio stream, one recognition task at a time, on a serial queue of its own.
 //
-// Threads: `append` may be called from any thread (it measures and copies there, then posts);
-// `endAudio` and `setAddsPunctuation` are posted; every other operation runs synchronously on
-// the queue and returns once done. Callbacks are called on the queue (only the clone-failure
-// line on the caller of `append`) and must not wait for the thread that drives the
-// transcriber. Set the callbacks before the first buffer or start, and leave them.
+// Threads as Transcriber says: `append` measures and copies on the caller's thread, then
+// posts. Callbacks are called on the queue (only the clone-failure line on the caller of
+// `append`) and must not wait for the thread that drives the transcriber.
 class SpeechTranscriber final : public Transcriber,
                                 public std::enable_shared_from_this<SpeechTranscriber> {
  public:
@@ -70,30 +50,24 @@ class SpeechTranscriber final : public Transcriber,
   SpeechTranscriber(const SpeechTranscriber&) = delete;
   SpeechTranscriber& operator=(const SpeechTranscriber&) = delete;
 
-  std::function<void(Date now)> onPoll;
-  std::function<void(const std::string& description)> onIdle;
-  std::function<void(const std::string& description)> onFastFailure;
-  std::function<void()> onMicEngineStalled;
-  std::function<void()> onClash;
-
   const std::string& label() const { return label_; }
   const std::string& queueLabel() const;
 
   void start() override;
   void append(const PCMBuffer& buffer) override;
   void stop() override;
-  void pause();
-  void bufferOnly();
-  void setForcesServer(bool forces);
-  void setReportsClash(bool reports);
-  void setHoldLineOpen(bool hold);
-  void setPrerollSeconds(double seconds);
-  void setContextualStrings(std::vector<std::string> strings);
-  void setIsSecondEngine(bool second);
-  void setReopensAfterFinal(bool reopens);
+  void pause() override;
+  void bufferOnly() override;
+  void setForcesServer(bool forces) override;
+  void setReportsClash(bool reports) override;
+  void setHoldLineOpen(bool hold) override;
+  void setPrerollSeconds(double seconds) override;
+  void setContextualStrings(std::vector<std::string> strings) override;
+  void setIsSecondEngine(bool second) override;
+  void setReopensAfterFinal(bool reopens) override;
 
-  void endAudio();
-  void setAddsPunctuation(bool adds);
+  void endAudio() override;
+  void setAddsPunctuation(bool adds) override;
 
  private:
   struct Passkey {};

@@ -10,16 +10,17 @@ namespace {
 
 using Modifier = PushToTalkKey::Modifier;
 
-// Searched in this order.
+// Searched in this order. The labels name the keys as PC keyboards on this desktop do (Super,
+// Alt, Ctrl); the key codes and stored texts keep the other platform's numbering.
 constexpr std::array<Modifier, 9> modifierTable = {{
-    {54, PushToTalkFlags::deviceRightCommand, PushToTalkFlags::command, "Right ⌘"},
-    {55, PushToTalkFlags::deviceLeftCommand, PushToTalkFlags::command, "Left ⌘"},
-    {61, PushToTalkFlags::deviceRightOption, PushToTalkFlags::option, "Right ⌥"},
-    {58, PushToTalkFlags::deviceLeftOption, PushToTalkFlags::option, "Left ⌥"},
-    {62, PushToTalkFlags::deviceRightControl, PushToTalkFlags::control, "Right ⌃"},
-    {59, PushToTalkFlags::deviceLeftControl, PushToTalkFlags::control, "Left ⌃"},
-    {60, PushToTalkFlags::deviceRightShift, PushToTalkFlags::shift, "Right ⇧"},
-    {56, PushToTalkFlags::deviceLeftShift, PushToTalkFlags::shift, "Left ⇧"},
+    {54, PushToTalkFlags::deviceRightCommand, PushToTalkFlags::command, "Right Super"},
+    {55, PushToTalkFlags::deviceLeftCommand, PushToTalkFlags::command, "Left Super"},
+    {61, PushToTalkFlags::deviceRightOption, PushToTalkFlags::option, "Right Alt"},
+    {58, PushToTalkFlags::deviceLeftOption, PushToTalkFlags::option, "Left Alt"},
+    {62, PushToTalkFlags::deviceRightControl, PushToTalkFlags::control, "Right Ctrl"},
+    {59, PushToTalkFlags::deviceLeftControl, PushToTalkFlags::control, "Left Ctrl"},
+    {60, PushToTalkFlags::deviceRightShift, PushToTalkFlags::shift, "Right Shift"},
+    {56, PushToTalkFlags::deviceLeftShift, PushToTalkFlags::shift, "Left Shift"},
     {63, PushToTalkFlags::function, PushToTalkFlags::function, "Fn"},
 }};
 
@@ -34,13 +35,13 @@ const std::unordered_map<uint16_t, std::string_view>& keyNames() {
       {23, "5"}, {22, "6"}, {26, "7"}, {28, "8"}, {25, "9"}, {29, "0"},
       {24, "="}, {27, "-"}, {30, "]"}, {33, "["}, {39, "'"}, {41, ";"},
       {42, "\\"}, {43, ","}, {44, "/"}, {47, "."}, {50, "`"}, {36, "Return"},
-      {48, "Tab"}, {49, "Space"}, {51, "Delete"}, {53, "Escape"}, {122, "F1"}, {120, "F2"},
+      {48, "Tab"}, {49, "Space"}, {51, "Backspace"}, {53, "Escape"}, {122, "F1"}, {120, "F2"},
       {99, "F3"}, {118, "F4"}, {96, "F5"}, {97, "F6"}, {98, "F7"}, {100, "F8"},
       {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"}, {105, "F13"}, {107, "F14"},
       {113, "F15"}, {106, "F16"}, {64, "F17"}, {79, "F18"}, {80, "F19"}, {90, "F20"},
       {123, "Left Arrow"}, {124, "Right Arrow"}, {125, "Down Arrow"}, {126, "Up Arrow"},
       {115, "Home"}, {119, "End"}, {116, "Page Up"}, {121, "Page Down"},
-      {117, "Forward Delete"},
+      {117, "Delete"},
   };
   // clang-format on
   return names;

@@ -53,8 +53,8 @@ struct KeyUp {
 using PushToTalkEvent = std::variant<PushToTalkEvents::FlagsChanged, PushToTalkEvents::KeyDown,
                                      PushToTalkEvents::KeyUp>;
 
-// The key the user holds to talk: a modifier (Right Command by default) or an ordinary key,
-// named by its virtual key code.
+// The key the user holds to talk: a modifier (Right Super by default) or an ordinary key, named
+// by its virtual key code (the Command and Option codes stand for Super and Alt).
 struct PushToTalkKey {
   enum class Kind { modifier, key };
 

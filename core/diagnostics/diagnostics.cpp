@@ -27,4 +27,8 @@ void Diagnostics::log(std::string_view message) {
   if (writer_) writer_->write(message, now_());
 }
 
+void Diagnostics::logUnthrottled(std::string_view message) {
+  if (writer_) writer_->write(message, now_());
+}
+
 }  // namespace quillory

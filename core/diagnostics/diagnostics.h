@@ -22,6 +22,8 @@ class Diagnostics {
               std::function<double()> monotonicSeconds, TimeZone timeZone = TimeZone::current());
 
   void log(std::string_view message);
+  // Straight to the file, past the rate limiter: lines that must all be kept.
+  void logUnthrottled(std::string_view message);
 
   const std::filesystem::path& fileURL() const { return fileURL_; }
   const DiagnosticLogWriter* writer() const { return writer_.get(); }

@@ -65,4 +65,7 @@ int compareLocalizedIgnoringCase(std::string_view a, std::string_view b);
 // The number with exactly `decimals` digits after the point ("%.*f"), for log lines.
 std::string fixed(double value, int decimals);
 
+// "true" or "false", as log lines write a flag.
+inline std::string flag(bool value) { return value ? "true" : "false"; }
+
 }  // namespace quillory::Text

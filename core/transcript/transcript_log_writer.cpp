@@ -90,15 +90,16 @@ void TranscriptLogWriter::write(const LogEvent& event, std::optional<std::string
   }
 }
 
-void TranscriptLogWriter::retractLast(Speaker speaker) {
-  if (lastSpeaker_ != speaker || !lastURL_ || lastLine_.empty()) return;
+bool TranscriptLogWriter::retractLast(Speaker speaker) {
+  if (lastSpeaker_ != speaker || !lastURL_ || lastLine_.empty()) return false;
   std::string text = DurableFile::read(*lastURL_);
   // Changed behind our back: the end of the file is not the line we wrote.
-  if (!text.ends_with(lastLine_)) return;
+  if (!text.ends_with(lastLine_)) return false;
   text.resize(text.size() - lastLine_.size());
   DurableFile::replace(*lastURL_, text);
   lastLine_.clear();
   lastSpeaker_.reset();
+  return true;
 }
 
 void TranscriptLogWriter::rewriteHeader() {

@@ -42,8 +42,8 @@ class TranscriptLogWriter {
   std::string headerText(Date startedAt) const;
   // Appends the event's line. Segments carry the given label, else the speaker's text value.
   void write(const LogEvent& event, std::optional<std::string_view> label = std::nullopt);
-  // Takes the last written line back out when it is that speaker's.
-  void retractLast(Speaker speaker);
+  // Takes the last written line back out when it is that speaker's; true when it did.
+  bool retractLast(Speaker speaker);
   // Puts the current header in place of the file's header block; failures are swallowed.
   void rewriteHeader();
   void endSession(Date stoppedAt);

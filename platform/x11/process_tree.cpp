@@ -54,6 +54,15 @@ std::vector<int32_t> family(const std::vector<int32_t>& roots) {
   return Snapshot::take().family(roots);
 }
 
+std::vector<int32_t> processIDs() {
+  std::vector<int32_t> pids;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    if (const auto pid = numberOf(it->path().filename().native())) pids.push_back(*pid);
+  }
+  return pids;
+}
+
 std::vector<int32_t> Snapshot::family(const std::vector<int32_t>& roots) const {
   std::vector<int32_t> result;
   std::set<int32_t> seen;

@@ -23,6 +23,8 @@ class Snapshot {
 };
 
 std::vector<int32_t> family(const std::vector<int32_t>& roots);
+// Every process now.
+std::vector<int32_t> processIDs();
 
 // The executable's base name ("firefox-esr"), from /proc/PID/exe, else the process name.
 std::optional<std::string> executableName(pid_t pid);

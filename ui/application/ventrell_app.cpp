@@ -13,6 +13,7 @@
 #include "ui/updates/update_presenter.h"
 #include "ui/updates/update_signing_key.h"
 #include "ui/updates/updater.h"
+#include "ui/windows/secondary_windows.h"
 
 namespace quillory {
 
@@ -53,6 +54,9 @@ VentrellApp::VentrellApp(Services services) : services_(std::move(services)) {
       *mainWindow_, TavroCommands::Services{services_.session.state, services_.session.operations, *termination_,
                                             *windows_, services_.session.main, services_.build,
                                             updater_.get(), services_.openURL});
+  SecondaryWindows::install(*mainWindow_, *windows_,
+                            {services_.session.state, services_.session.operations,
+                             services_.build, services_.openURL});
 
   if (updater_) {
     updater_->onResult = [this](const UpdateCheckResult& result) {

@@ -6,82 +6,14 @@
 #include <vector>
 
 #include "runtime/manual_scheduler.h"
+#include "tests/support/capture/fake_app_audio_service.h"
+#include "tests/support/capture/fake_capture_content.h"
 
 namespace quillory {
 namespace {
 
-class FakeContent final : public CaptureContent {
- public:
-  ShareableContent content;
-  ShareableContent currentContent() override { return content; }
-  void requestScreenCaptureAccess() override {}
-  std::optional<BitmapImage> displayPicture(uint32_t, int, int) override { return std::nullopt; }
-  std::optional<BitmapImage> windowPicture(uint32_t, int, int) override { return std::nullopt; }
-  std::vector<int32_t> processFamily(const std::vector<int32_t>& roots) override { return roots; }
-};
-
-// Streams that deliver and end when the test says so, on the test's thread.
-class FakeService final : public AppAudioService {
- public:
-  struct Stream final : AppAudioStream {
-    Stream(FakeService& service, AppAudioHandlers handlers)
-        : service(service), handlers(std::move(handlers)) {
-      ++service.streamsAlive;
-    }
-    void start() override {
-      if (service.failStart) throw PlatformError("PulseAudio", 3, "Couldn't record.");
-      service.live = this;
-    }
-    void stop() override {
-      if (service.live != this) return;
-      service.live = nullptr;
-      // As the server does: the stop's own end notification, while the stop runs.
-      if (service.endOnStop) handlers.onEnded(PlatformError("PulseAudio", 0, "Stopped."));
-    }
-    ~Stream() override {
-      stop();
-      --service.streamsAlive;
-    }
-    FakeService& service;
-    AppAudioHandlers handlers;
-  };
-
-  std::unique_ptr<AppAudioStream> makeStream(AppAudioTarget target,
-                                             AppAudioHandlers handlers) override {
-    this->target = std::move(target);
-    this->handlers = std::move(handlers);
-    return std::make_unique<Stream>(*this, this->handlers);
-  }
-  void watchOutputDevice(std::function<void()> onChanged) override {
-    ++watchCalls;
-    if (failWatch) throw PlatformError("PulseAudio", 6, "Connection refused.");
-    this->onChanged = std::move(onChanged);
-  }
-
-  void play(const std::vector<float>& interleavedStereo) {
-    handlers.onAudio(ServerAudio{StreamSampleSpec{StreamSampleFormat::float32, 48000, 2},
-                                 interleavedStereo.data(),
-                                 interleavedStereo.size() * sizeof(float)});
-  }
-  void playGarbage() {
-    const char byte = 0;
-    handlers.onAudio(ServerAudio{StreamSampleSpec{}, &byte, 1});
-  }
-  void end() {
-    live = nullptr;
-    handlers.onEnded(PlatformError("PulseAudio", 11, "Connection terminated."));
-  }
-
-  AppAudioTarget target;
-  AppAudioHandlers handlers;
-  std::function<void()> onChanged;
-  Stream* live = nullptr;
-  bool failStart = false;
-  bool failWatch = false;
-  bool endOnStop = false;
-  int watchCalls = 0;
-  int streamsAlive = 0;
-};
+using testing::FakeAppAudioService;
+using testing::FakeCaptureContent;
 
 class AppAudioCaptureTest : public ::testing::Test {
  protected:
@@ -102,8 +34,8 @@ class AppAudioCaptureTest : public ::testing::Test {
     return count;
   }
 
-  FakeContent content;
-  FakeService service;
+  FakeCaptureContent content;
+  FakeAppAudioService service;
   ManualScheduler clock;
   std::vector<std::string> lines;
   std::vector<std::string> stops;
@@ -206,8 +138,8 @@ TEST_F(AppAudioCaptureTest, OutputWatchIsInstalledOnceAndRetriedAfterAFailure) {
 }
 
 TEST(AppAudioCaptureLifetime, AnOutputChangeAfterTheCaptureIsGoneReachesNothing) {
-  FakeContent content;
-  FakeService service;
+  FakeCaptureContent content;
+  FakeAppAudioService service;
   ManualScheduler clock;
   int changes = 0;
   auto capture = std::make_unique<AppAudioCapture>(content, service, clock, clock);

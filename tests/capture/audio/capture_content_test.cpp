@@ -5,28 +5,13 @@
 #include <deque>
 #include <variant>
 
+#include "tests/support/capture/fake_capture_content.h"
+
 namespace quillory {
 namespace {
 
-// Answers each content request with the next scripted content or error.
-class ScriptedContent : public CaptureContent {
- public:
-  std::deque<std::variant<ShareableContent, PlatformError>> answers;
-  int requests = 0;
-  int accessRequests = 0;
-
-  ShareableContent currentContent() override {
-    ++requests;
-    auto answer = answers.front();
-    answers.pop_front();
-    if (auto* error = std::get_if<PlatformError>(&answer)) throw *error;
-    return std::get<ShareableContent>(answer);
-  }
-  void requestScreenCaptureAccess() override { ++accessRequests; }
-  std::optional<BitmapImage> displayPicture(uint32_t, int, int) override { return std::nullopt; }
-  std::optional<BitmapImage> windowPicture(uint32_t, int, int) override { return std::nullopt; }
-  std::vector<int32_t> processFamily(const std::vector<int32_t>& roots) override { return roots; }
-};
+// Each content request takes the next scripted answer.
+using ScriptedContent = testing::FakeCaptureContent;
 
 PlatformError permissionError() {
   return PlatformError(std::string(ScreenCaptureErrors::streamDomain),

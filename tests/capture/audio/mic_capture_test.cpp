@@ -7,60 +7,17 @@
 #include <vector>
 
 #include "runtime/manual_scheduler.h"
+#include "tests/support/capture/fake_mic_input.h"
 
 namespace quillory {
 namespace {
 
-struct FakeInputScript {
-  StreamSampleSpec format{StreamSampleFormat::float32, 48000, 1};
-  bool formatThrows = false;
-  bool startThrows = false;
-  bool makeThrows = false;
-  std::function<void()> duringStart;  // runs inside start(), while the capture is updating
-  int made = 0;
-  std::function<void(const ServerAudio&)> tap;
-  std::function<void()> notice;
-};
-
-class FakeMicInput final : public MicInput {
- public:
-  explicit FakeMicInput(FakeInputScript& script) : script_(script) {}
-  StreamSampleSpec inputFormat() override {
-    if (script_.formatThrows) throw PlatformError("PulseAudio", 6, "Couldn't connect.");
-    return script_.format;
-  }
-  void installTap(uint32_t, StreamSampleSpec,
-                  std::function<void(const ServerAudio&)> tap) override {
-    script_.tap = std::move(tap);
-  }
-  void removeTap() override { script_.tap = nullptr; }
-  void observeConfigurationChange(std::function<void()> notice) override {
-    script_.notice = std::move(notice);
-  }
-  void removeObserver() override { script_.notice = nullptr; }
-  void start() override {
-    if (script_.duringStart) script_.duringStart();
-    if (script_.startThrows) throw PlatformError("PulseAudio", 5, "No such entity.");
-    running_ = true;
-  }
-  bool isRunning() const override { return running_; }
-  void stop() override { running_ = false; }
-
- private:
-  FakeInputScript& script_;
-  bool running_ = false;
-};
+using testing::FakeInputScript;
 
 class MicCaptureTest : public ::testing::Test {
  protected:
   MicCaptureTest()
-      : capture(
-            [this] {
-              ++script.made;
-              if (script.makeThrows) throw PlatformError("PulseAudio", 6, "Connection refused");
-              return std::make_unique<FakeMicInput>(script);
-            },
-            clock, clock) {
+      : capture(testing::fakeMicInputs(script), clock, clock) {
     capture.onDiagnostic = [this](const std::string& line) { lines.push_back(line); };
     capture.onConfigurationChange = [this] { ++notices; };
   }

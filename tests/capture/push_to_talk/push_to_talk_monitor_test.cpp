@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "runtime/manual_scheduler.h"
+#include "tests/support/capture/fake_input_monitoring.h"
 
 namespace quillory {
 namespace {
@@ -13,36 +14,7 @@ using PushToTalkEvents::FlagsChanged;
 using PushToTalkEvents::KeyDown;
 using PushToTalkEvents::KeyUp;
 
-class FakeInputMonitoring : public InputMonitoring {
- public:
-  bool allowed = true;
-  int liveTaps = 0;
-  int tapsMade = 0;
-  std::function<void(const PushToTalkEvent&)> deliver;
-
-  class Tap : public KeyEventTap {
-   public:
-    explicit Tap(FakeInputMonitoring& owner) : owner_(owner) { ++owner_.liveTaps; }
-    ~Tap() override { --owner_.liveTaps; }
-
-   private:
-    FakeInputMonitoring& owner_;
-  };
-
-  std::unique_ptr<KeyEventTap> createTap(
-      std::function<void(const PushToTalkEvent&)> onEvent) override {
-    if (!allowed) return nullptr;
-    ++tapsMade;
-    deliver = std::move(onEvent);
-    return std::make_unique<Tap>(*this);
-  }
-  Access checkListenAccess() override { return allowed ? Access::granted : Access::denied; }
-  bool preflightListenEventAccess() override { return allowed; }
-  bool requestHidListenAccess() override { return allowed; }
-  bool requestListenEventAccess() override { return allowed; }
-  bool probeTap() override { return allowed; }
-  std::string signingIdentity() override { return "unsigned binary=/opt/quillory"; }
-};
+using testing::FakeInputMonitoring;
 
 class PushToTalkMonitorTest : public ::testing::Test {
  protected:

@@ -14,7 +14,7 @@
 #include "runtime/manual_scheduler.h"
 #include "runtime/manual_serial_queue.h"
 #include "runtime/thread_serial_queue.h"
-#include "tests/capture/speech/scripted_recognizer.h"
+#include "tests/support/capture/scripted_recognizer.h"
 
 namespace quillory {
 namespace {

@@ -25,7 +25,7 @@ TEST(PushToTalkKey, DefaultKeyRoundTripsThroughItsText) {
   EXPECT_EQ(key.keyCode, 54);
   EXPECT_EQ(key.storageText(), "modifier:54");
   EXPECT_EQ(PushToTalkKey::fromStorageText("modifier:54"), key);
-  EXPECT_EQ(key.displayLabel(), "Right ⌘");
+  EXPECT_EQ(key.displayLabel(), "Right Super");
   EXPECT_EQ((PushToTalkKey{Kind::key, 49}).storageText(), "key:49");
 }
 
@@ -93,13 +93,18 @@ TEST(PushToTalkKey, Labels) {
       {{Kind::key, 0}, "A"},
       {{Kind::key, 200}, "Key 200"},
       {{Kind::modifier, 63}, "Fn"},
-      {{Kind::modifier, 55}, "Left ⌘"},
-      {{Kind::modifier, 61}, "Right ⌥"},
-      {{Kind::modifier, 59}, "Left ⌃"},
-      {{Kind::modifier, 60}, "Right ⇧"},
+      {{Kind::modifier, 55}, "Left Super"},
+      {{Kind::modifier, 61}, "Right Alt"},
+      {{Kind::modifier, 58}, "Left Alt"},
+      {{Kind::modifier, 62}, "Right Ctrl"},
+      {{Kind::modifier, 59}, "Left Ctrl"},
+      {{Kind::modifier, 60}, "Right Shift"},
+      {{Kind::modifier, 56}, "Left Shift"},
       {{Kind::key, 42}, "\\"},
       {{Kind::key, 49}, "Space"},
-      {{Kind::key, 117}, "Forward Delete"},
+      // The PC names of the keys at these positions.
+      {{Kind::key, 51}, "Backspace"},
+      {{Kind::key, 117}, "Delete"},
       {{Kind::key, 64}, "F17"},
       // A modifier code bound as a plain key has no name of its own.
       {{Kind::key, 54}, "Key 54"},

@@ -166,7 +166,7 @@ TEST_F(TranscriptLogWriterTest, RetractionLeavesAFileChangedBehindItsBack) {
   writer.beginSession("Ava", start, "1", "1");
   writer.write(segment(Speaker::tavro, "one", utcDate(9, 5, 2)));
   testing::writeFile(*writer.sessionURL(), contents() + "edited by hand\n");
-  writer.retractLast(Speaker::tavro);
+  EXPECT_FALSE(writer.retractLast(Speaker::tavro));
   EXPECT_EQ(body(), "[2025-03-07 09:05:02] Tavro: one\nedited by hand\n");
 }
 
@@ -174,7 +174,7 @@ TEST_F(TranscriptLogWriterTest, RetractionStillReachesTheLastFileAfterClose) {
   const fs::path file = writer.beginSession("Ava", start, "1", "1");
   writer.write(segment(Speaker::tavro, "one", utcDate(9, 5, 2)));
   writer.closeSession();
-  writer.retractLast(Speaker::tavro);
+  EXPECT_TRUE(writer.retractLast(Speaker::tavro));
   EXPECT_EQ(testing::readFile(file).find("one"), std::string::npos);
 }
 
@@ -228,8 +228,8 @@ TEST_F(TranscriptLogWriterTest, FailedWriteKeepsEveryLineAlreadyWritten) {
   fs::rename(dir / "away", month);
 
   // The caption session now takes back the line that failed and writes its replacement; the
-  // good line already in the file must survive.
-  writer.retractLast(Speaker::tavro);
+  // good line already in the file must survive, and the caller learns that nothing was taken.
+  EXPECT_FALSE(writer.retractLast(Speaker::tavro));
   EXPECT_EQ(testing::readFile(file), before);
   writer.write(segment(Speaker::tavro, "lost line, longer", utcDate(9, 5, 4)));
   EXPECT_EQ(testing::readFile(file), before + "[2025-03-07 09:05:04] Tavro: lost line, longer\n");

@@ -1,20 +1,9 @@
 #include "tests/support/session/fake_session_operations.h"
 
-#include <cstdio>
+#include "core/support/text.h"
+#include "tests/support/short_number.h"
 
 namespace quillory::testing {
-
-namespace {
-
-std::string flag(bool on) { return on ? "true" : "false"; }
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-}  // namespace
 
 std::string paneName(PrivacyPane pane) {
   switch (pane) {
@@ -77,7 +66,7 @@ void FakeSessionOperations::addNote() { record("addNote"); }
 void FakeSessionOperations::openTranscripts() { record("openTranscripts"); }
 void FakeSessionOperations::showDiagnosticLog() { record("showDiagnosticLog"); }
 void FakeSessionOperations::setPushToTalkEnabled(bool on) {
-  record("setPushToTalkEnabled " + flag(on));
+  record("setPushToTalkEnabled " + Text::flag(on));
 }
 void FakeSessionOperations::setPushToTalkKey(const PushToTalkKey& key) {
   record("setPushToTalkKey " + key.storageText());
@@ -85,10 +74,10 @@ void FakeSessionOperations::setPushToTalkKey(const PushToTalkKey& key) {
 void FakeSessionOperations::startKeyRecording() { record("startKeyRecording"); }
 void FakeSessionOperations::stopKeyRecording() { record("stopKeyRecording"); }
 void FakeSessionOperations::setAutoPunctuation(bool requested) {
-  record("setAutoPunctuation " + flag(requested));
+  record("setAutoPunctuation " + Text::flag(requested));
 }
 void FakeSessionOperations::setTranscriptFontSize(double size) {
-  record("setTranscriptFontSize " + number(size));
+  record("setTranscriptFontSize " + shortNumber(size));
 }
 void FakeSessionOperations::saveCaptionColors() { record("saveCaptionColors"); }
 void FakeSessionOperations::resetCaptionColors() { record("resetCaptionColors"); }
@@ -99,13 +88,13 @@ void FakeSessionOperations::removeCustomWord(const std::string& word) {
 void FakeSessionOperations::saveCustomWords() { record("saveCustomWords"); }
 void FakeSessionOperations::saveAppSelection() { record("saveAppSelection"); }
 void FakeSessionOperations::setMiniWindowStored(bool on) {
-  record("setMiniWindowStored " + flag(on));
+  record("setMiniWindowStored " + Text::flag(on));
 }
 void FakeSessionOperations::setKeepMiniOnTopStored(bool on) {
-  record("setKeepMiniOnTopStored " + flag(on));
+  record("setKeepMiniOnTopStored " + Text::flag(on));
 }
 void FakeSessionOperations::setAutoScrollTranscriptStored(bool on) {
-  record("setAutoScrollTranscriptStored " + flag(on));
+  record("setAutoScrollTranscriptStored " + Text::flag(on));
 }
 bool FakeSessionOperations::didFinishSetupGuide() const { return setupGuideFinished; }
 void FakeSessionOperations::markSetupGuideFinished() {

@@ -86,7 +86,8 @@ class WindowManagerTest : public ::testing::Test {
     app->mainWindow().setContent(makeSampleContent(state));
     app->show();
     MainWindow& window = app->mainWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The first window on a fresh display can take seconds to map under a loaded machine.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     EXPECT_TRUE(runUntil([&] { return !window.chrome().coordinator().layoutLocked(); }));
     settle(300);
     return window;

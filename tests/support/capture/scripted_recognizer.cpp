@@ -1,4 +1,4 @@
-#include "tests/capture/speech/scripted_recognizer.h"
+#include "tests/support/capture/scripted_recognizer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,109 @@
+#include "ui/permissions/permission_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "session/session_state.h"
+#include "tests/support/session/fake_session_operations.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace quillory {
+namespace {
+
+class PermissionSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { uiApplication(); }
+
+  PermissionSettings& make(PermissionRows::Style style) {
+    rows = std::make_unique<PermissionSettings>(state, operations, style);
+    return *rows;
+  }
+  QWidget* row(const QString& title) {
+    QWidget* found = rows->findChild<QWidget*>(title);
+    EXPECT_NE(found, nullptr) << title.toStdString();
+    return found;
+  }
+  QString status(const QString& title) { return row(title)->findChild<QLabel*>("status")->text(); }
+  QPushButton* rowButton(const QString& title, const char* name) {
+    return row(title)->findChild<QPushButton*>(name);
+  }
+
+  SessionState state;
+  quillory::testing::FakeSessionOperations operations;
+  std::unique_ptr<PermissionSettings> rows;
+};
+
+const QStringList titles = {"Screen Recording", "Microphone", "Speech Recognition",
+                            "Input Monitoring"};
+
+TEST_F(PermissionSettingsTest, StatesFollowTheRepublishedFlags) {
+  make(PermissionRows::Style::settings);
+  for (const QString& title : titles) EXPECT_EQ(status(title), "Not granted") << title.toStdString();
+
+  state.setMicGranted(true);
+  state.setInputMonitorGranted(true);
+  EXPECT_EQ(status("Microphone"), "Granted");
+  EXPECT_EQ(status("Input Monitoring"), "Granted");
+  EXPECT_EQ(status("Speech Recognition"), "Not granted");
+
+  // A capture that started in this run proves Screen Recording whatever the probe says.
+  state.setScreenProven(true);
+  EXPECT_EQ(status("Screen Recording"), "Granted");
+  EXPECT_FALSE(state.screenGranted());
+  state.setScreenProven(false);
+  EXPECT_EQ(status("Screen Recording"), "Not granted");
+}
+
+TEST_F(PermissionSettingsTest, ButtonsAskTheModelAndOpenTheirPanes) {
+  make(PermissionRows::Style::settings);
+  struct Case {
+    QString title;
+    std::vector<std::string> requestCalls;
+    std::string settingsCall;
+  };
+  const std::vector<Case> cases = {
+      {"Screen Recording", {"requestScreenRecording", "refreshPermissions"},
+       "openPrivacySettings screenRecording"},
+      {"Microphone", {"requestMicrophone"}, "openPrivacySettings microphone"},
+      {"Speech Recognition", {"requestSpeech"}, "openPrivacySettings speechRecognition"},
+      {"Input Monitoring", {"openInputMonitoringSettings"}, "openPrivacySettings inputMonitoring"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    QPushButton* request = rowButton(c.title, "request");
+    QPushButton* settings = rowButton(c.title, "systemSettings");
+    ASSERT_TRUE(request && settings);
+    EXPECT_EQ(request->text(), "Request");
+    EXPECT_EQ(request->toolTip(), "Request " + c.title);
+    EXPECT_EQ(settings->text(), "System Settings");
+    EXPECT_EQ(settings->toolTip(), "System Settings");
+    operations.calls.clear();
+    request->click();
+    EXPECT_EQ(operations.calls, c.requestCalls);
+    operations.calls.clear();
+    settings->click();
+    EXPECT_EQ(operations.calls, (std::vector<std::string>{c.settingsCall}));
+  }
+  // Never disabled: a granted row asks again.
+  state.setMicGranted(true);
+  operations.calls.clear();
+  rowButton("Microphone", "request")->click();
+  EXPECT_EQ(operations.calls, (std::vector<std::string>{"requestMicrophone"}));
+}
+
+TEST_F(PermissionSettingsTest, GuideStepsHaveNoHelpTexts) {
+  make(PermissionRows::Style::guide);
+  for (const QString& title : titles) {
+    SCOPED_TRACE(title.toStdString());
+    EXPECT_TRUE(rowButton(title, "request")->toolTip().isEmpty());
+    EXPECT_TRUE(rowButton(title, "systemSettings")->toolTip().isEmpty());
+    EXPECT_TRUE(row(title)->findChild<QLabel*>("detail")->wordWrap());
+  }
+  rowButton("Speech Recognition", "systemSettings")->click();
+  EXPECT_EQ(operations.last(), "openPrivacySettings speechRecognition");
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quillory {
+
+class SessionOperations;
+class SessionState;
+
+// A text field whose Return belongs to the field alone: it submits, and the dialog's default
+// button never sees it.
+class SubmitField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  using QLineEdit::QLineEdit;
+
+ signals:
+  void submitted();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The custom words sheet: the words both recognizers are given for their next task, with an
+// entry field, "Add", "Delete" per word, "Restore defaults" and "Done". The list and the draft
+// live in the session state; every way of closing the sheet clears customWordsPresented.
+class CustomWordsSheet : public QDialog {
+  Q_OBJECT
+
+ public:
+  CustomWordsSheet(SessionState& state, SessionOperations& operations, QWidget* parent = nullptr);
+
+ private:
+  void refreshWords();
+  void refreshAdd();
+
+  SessionState& state_;
+  SessionOperations& operations_;
+  SubmitField* draft_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
+};
+
+}  // namespace quillory
