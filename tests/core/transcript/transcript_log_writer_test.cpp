@@ -19,13 +19,6 @@ LogEvent segment(Speaker speaker, std::string text, Date at) {
   return LogEvents::Segment{TranscriptSegment{speaker, std::move(text), at, 1, std::nullopt}};
 }
 
-std::vector<std::string> folderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class TranscriptLogWriterTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -76,7 +69,7 @@ TEST_F(TranscriptLogWriterTest, WritesAWholeSession) {
             "[2025-03-07 09:07:00] --- Capture restarted: output device changed ---\n"
             "[2025-03-07 09:40:12] --- Session stopped ---\n");
   // Rewrites leave no temporary files behind.
-  EXPECT_EQ(folderNames(month), std::vector<std::string>{"2025-03-07 0905 Ava.log"});
+  EXPECT_EQ(testing::entryNames(month), std::vector<std::string>{"2025-03-07 0905 Ava.log"});
 }
 
 TEST_F(TranscriptLogWriterTest, NamesCollideAndBlankNamesBecomeTavro) {
@@ -284,7 +277,7 @@ TEST_F(TranscriptLogWriterTest, RecordsTavroNamesAndRenamesTheFile) {
   EXPECT_NE(contents().find("# Tavros: Ava, Bea\n"), std::string::npos);
   EXPECT_EQ(writer.addTavro("Cy"), std::nullopt);
   EXPECT_NE(contents().find("# Tavros: Ava, Bea, Cy\n"), std::string::npos);
-  EXPECT_EQ(folderNames(month), std::vector<std::string>{"2025-03-07 0905 Multiple.log"});
+  EXPECT_EQ(testing::entryNames(month), std::vector<std::string>{"2025-03-07 0905 Multiple.log"});
 }
 
 TEST_F(TranscriptLogWriterTest, RenameAvoidsTakenNamesAndKeepsANumberedName) {
