@@ -16,6 +16,7 @@
 #include "ui/support/color_dot.h"
 #include "ui/support/session_binding.h"
 #include "ui/support/system_look.h"
+#include "ui/tavros/picture.h"
 
 namespace quillory {
 
@@ -37,16 +38,6 @@ QHBoxLayout* row(QWidget* parent, int spacing) {
 }
 
 }  // namespace
-
-QImage toQImage(const BitmapImage& image) {
-  if (image.isEmpty() ||
-      image.rgba.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
-    return {};
-  }
-  return QImage(image.rgba.data(), image.width, image.height, image.width * 4,
-                QImage::Format_RGBA8888)
-      .copy();
-}
 
 TavroRow::TavroRow(SessionState& state, SessionOperations& operations, QWidget* parent)
     : QWidget(parent), state_(state), operations_(operations) {
@@ -202,7 +193,7 @@ SnapshotBannerView::SnapshotBannerView(SessionState& state, SessionOperations& o
 void SnapshotBannerView::refresh() {
   const auto& banner = state_.snapshotSuggestion();
   if (!banner) return;
-  thumbnail_->setImage(toQImage(banner->image));
+  thumbnail_->setImage(Picture::fromBitmap(banner->image));
   const QString text = QString::fromStdString(SnapshotBannerText::text(banner->name));
   text_->setText(text);
   setAccessibleName(text);

@@ -15,7 +15,6 @@ class QPushButton;
 
 namespace quillory {
 
-struct BitmapImage;
 class ColorDot;
 class LevelMeter;
 class SessionOperations;
@@ -116,8 +115,5 @@ class FooterRow : public QWidget {
   SessionState& state_;
   QLabel* note_;
 };
-
-// A picture of the tavro app's window as a Qt image.
-QImage toQImage(const BitmapImage& image);
 
 }  // namespace quillory
