@@ -19,6 +19,8 @@
 #include "ui/support/color_dot.h"
 #include "ui/support/limited_lines_label.h"
 #include "ui/support/session_binding.h"
+#include "ui/forms/qt_text.h"
+#include "ui/forms/text_styles.h"
 #include "ui/support/system_look.h"
 
 namespace quillory {
@@ -135,7 +137,7 @@ ControlsRow::ControlsRow(SessionState& state, SessionOperations& operations, Sch
   dot_->setObjectName("recordingIndicator");
   status_ = new LimitedLinesLabel(ControlsRowModel::statusLineLimit, statusGroup);
   status_->setObjectName("status");
-  status_->setFont(SystemLook::calloutFont());
+  TextStyles::setFont(*status_, TextStyles::Font::callout);
   statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
   statusLayout->addWidget(status_, 1);
 
@@ -154,12 +156,12 @@ ControlsRow::ControlsRow(SessionState& state, SessionOperations& operations, Sch
   auto* microphoneLayout = new QHBoxLayout(microphoneGroup);
   microphoneLayout->setContentsMargins(0, 0, 0, 0);
   microphoneLayout->setSpacing(microphoneSpacing);
-  QLabel* microphoneTitle = SystemLook::plainLabel("Microphone", SystemLook::captionFont(), microphoneGroup);
-  SystemLook::makeSecondary(microphoneTitle);
+  QLabel* microphoneTitle = SystemLook::plainLabel("Microphone", TextStyles::Font::caption, microphoneGroup);
+  TextStyles::setSecondary(*microphoneTitle);
   microphone_ = new QComboBox(microphoneGroup);
   microphone_->setObjectName("microphoneMode");
   microphone_->setAccessibleName("Microphone");
-  for (std::string_view option : ControlsRowModel::microphoneOptions) microphone_->addItem(SystemLook::text(option));
+  for (std::string_view option : ControlsRowModel::microphoneOptions) microphone_->addItem(qtText(option));
   microphone_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   microphoneLayout->addWidget(microphoneTitle);
   microphoneLayout->addWidget(microphone_);
@@ -252,10 +254,14 @@ InputMonitoringWarningView::InputMonitoringWarningView(SessionOperations& operat
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(warningPadding, warningPadding, warningPadding, warningPadding);
   layout->setSpacing(warningSpacing);
-  layout->addWidget(SystemLook::plainLabel(SystemLook::text(InputMonitoringWarning::title), SystemLook::calloutFont(true), this));
-  QLabel* explanation = SystemLook::plainLabel(SystemLook::text(InputMonitoringWarning::explanation),
-                                               SystemLook::calloutFont(), this, true);
-  SystemLook::makeSecondary(explanation);
+  QLabel* title = SystemLook::plainLabel(qtText(InputMonitoringWarning::title), TextStyles::Font::callout, this);
+  QFont semibold = title->font();
+  semibold.setWeight(QFont::DemiBold);
+  title->setFont(semibold);
+  layout->addWidget(title);
+  QLabel* explanation = SystemLook::plainLabel(qtText(InputMonitoringWarning::explanation),
+                                               TextStyles::Font::callout, this, true);
+  TextStyles::setSecondary(*explanation);
   layout->addWidget(explanation);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);

@@ -18,6 +18,8 @@
 #include "ui/main_window/controls_row.h"
 #include "ui/main_window/tavro_rows.h"
 #include "ui/support/session_binding.h"
+#include "ui/forms/qt_text.h"
+#include "ui/forms/text_styles.h"
 #include "ui/support/system_look.h"
 #include "ui/transcript/transcript_view.h"
 
@@ -113,17 +115,17 @@ MainContentView::MainContentView(SessionState& state, SessionOperations& operati
   windowMenu_->setIconSize(QSize(MiniWindowMenu::size - 2 * MiniWindowMenu::padding,
                                  MiniWindowMenu::size - 2 * MiniWindowMenu::padding));
   windowMenu_->setIcon(windowMenuIcon(palette()));
-  windowMenu_->setToolTip(SystemLook::text(MiniWindowMenu::tooltip));
-  windowMenu_->setAccessibleName(SystemLook::text(MiniWindowMenu::tooltip));
+  windowMenu_->setToolTip(qtText(MiniWindowMenu::tooltip));
+  windowMenu_->setAccessibleName(qtText(MiniWindowMenu::tooltip));
   windowMenu_->setPopupMode(QToolButton::InstantPopup);
   windowMenu_->setStyleSheet("QToolButton::menu-indicator { image: none; }");
   auto* menu = new QMenu(windowMenu_);
   menu->setToolTipsVisible(true);
-  QAction* fullWindow = menu->addAction(SystemLook::text(MiniWindowMenu::fullWindow));
-  fullWindow->setToolTip(SystemLook::text(MiniWindowMenu::fullWindow));
-  QAction* keepOnTop = menu->addAction(SystemLook::text(MiniWindowMenu::keepOnTop));
+  QAction* fullWindow = menu->addAction(qtText(MiniWindowMenu::fullWindow));
+  fullWindow->setToolTip(qtText(MiniWindowMenu::fullWindow));
+  QAction* keepOnTop = menu->addAction(qtText(MiniWindowMenu::keepOnTop));
   keepOnTop->setObjectName("keepOnTop");
-  keepOnTop->setToolTip(SystemLook::text(MiniWindowMenu::keepOnTop));
+  keepOnTop->setToolTip(qtText(MiniWindowMenu::keepOnTop));
   keepOnTop->setCheckable(true);
   keepOnTop->setChecked(state_.keepMiniOnTop());
   windowMenu_->setMenu(menu);

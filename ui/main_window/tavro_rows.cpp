@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +14,10 @@
 #include "ui/meters/level_meter.h"
 #include "ui/support/color_dot.h"
 #include "ui/support/session_binding.h"
+#include "ui/custom_words/custom_words_sheet.h"
+#include "ui/forms/qt_text.h"
+#include "ui/forms/text_binding.h"
+#include "ui/forms/text_styles.h"
 #include "ui/support/system_look.h"
 #include "ui/tavros/picture.h"
 
@@ -49,8 +52,8 @@ TavroRow::TavroRow(SessionState& state, SessionOperations& operations, QWidget* 
   top->setSpacing(16);
   auto* pickerGroup = new QHBoxLayout;
   pickerGroup->setSpacing(8);
-  QLabel* title = SystemLook::plainLabel("Tavro", SystemLook::captionFont(), this);
-  SystemLook::makeSecondary(title);
+  QLabel* title = SystemLook::plainLabel("Tavro", TextStyles::Font::caption, this);
+  TextStyles::setSecondary(*title);
   picker_ = new QComboBox(this);
   picker_->setObjectName("tavroPicker");
   picker_->setAccessibleName("Tavro");
@@ -74,9 +77,9 @@ TavroRow::TavroRow(SessionState& state, SessionOperations& operations, QWidget* 
   activeLine_->setObjectName("activeTavroLine");
   QHBoxLayout* active = row(activeLine_, 6);
   swatch_ = new ColorDot(swatchSize, activeLine_);
-  activeNote_ = SystemLook::plainLabel({}, SystemLook::captionFont(), activeLine_, true);
+  activeNote_ = SystemLook::plainLabel({}, TextStyles::Font::caption, activeLine_, true);
   activeNote_->setObjectName("activeTavroNote");
-  SystemLook::makeSecondary(activeNote_);
+  TextStyles::setSecondary(*activeNote_);
   active->addWidget(swatch_, 0, Qt::AlignVCenter);
   active->addWidget(activeNote_, 1);
   column->addWidget(activeLine_);
@@ -125,10 +128,10 @@ void TavroRow::refreshActive() {
 NewTavroPromptView::NewTavroPromptView(SessionOperations& operations, QWidget* parent)
     : QWidget(parent) {
   setObjectName("newTavroPrompt");
-  setAccessibleName(SystemLook::text(NewTavroPrompt::text));
+  setAccessibleName(qtText(NewTavroPrompt::text));
   QHBoxLayout* layout = row(this, 8);
   layout->setContentsMargins(0, promptPadding, 0, promptPadding);
-  layout->addWidget(SystemLook::plainLabel(SystemLook::text(NewTavroPrompt::text), SystemLook::calloutFont(), this));
+  layout->addWidget(SystemLook::plainLabel(qtText(NewTavroPrompt::text), TextStyles::Font::callout, this));
   QPushButton* add = SystemLook::button(NewTavroPrompt::addButton, this);
   add->setObjectName("addTavro");
   layout->addWidget(add);
@@ -173,7 +176,7 @@ SnapshotBannerView::SnapshotBannerView(SessionState& state, SessionOperations& o
   QHBoxLayout* layout = row(this, 10);
   layout->setContentsMargins(0, promptPadding, 0, promptPadding);
   thumbnail_ = new Thumbnail(this);
-  text_ = SystemLook::plainLabel({}, SystemLook::calloutFont(), this, true);
+  text_ = SystemLook::plainLabel({}, TextStyles::Font::callout, this, true);
   text_->setObjectName("snapshotBannerText");
   QPushButton* add = SystemLook::button(SnapshotBannerText::addButton, this);
   add->setObjectName("addSnapshot");
@@ -199,42 +202,29 @@ void SnapshotBannerView::refresh() {
   setAccessibleName(text);
 }
 
-NoteField::NoteField(QWidget* parent) : QLineEdit(parent) {}
-
-void NoteField::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    emit submitted();
-    event->accept();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
-}
-
 NoteRow::NoteRow(SessionState& state, SessionOperations& operations, QWidget* parent)
     : QWidget(parent), state_(state) {
   QHBoxLayout* layout = row(this, 8);
-  field_ = new NoteField(this);
+  field_ = new SubmitField(this);
   field_->setObjectName("noteField");
-  field_->setPlaceholderText(SystemLook::text(NoteEntry::placeholder));
-  field_->setAccessibleName(SystemLook::text(NoteEntry::placeholder));
+  field_->setPlaceholderText(qtText(NoteEntry::placeholder));
+  field_->setAccessibleName(qtText(NoteEntry::placeholder));
   log_ = SystemLook::button(NoteEntry::logButton, this);
   log_->setObjectName("logNote");
   layout->addWidget(field_, 1);
   layout->addWidget(log_);
 
-  connect(field_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { state_.setNote(text.toStdString()); });
-  connect(field_, &NoteField::submitted, this, [&operations] { operations.addNote(); });
+  TextBinding::bind(*field_, state_, &SessionState::note, &SessionState::setNote,
+                    &SessionState::noteChanged);
+  connect(field_, &SubmitField::submitted, this, [&operations] { operations.addNote(); });
   connect(log_, &QPushButton::clicked, this, [&operations] { operations.addNote(); });
   connect(&state_, &SessionState::noteChanged, this, [this] { refresh(); });
   refresh();
 }
 
-void NoteRow::refresh() {
-  const QString note = QString::fromStdString(state_.note());
-  if (field_->text() != note) field_->setText(note);
-  log_->setEnabled(NoteEntry::canLog(state_.note()));
-}
+QLineEdit* NoteRow::field() const { return field_; }
+
+void NoteRow::refresh() { log_->setEnabled(NoteEntry::canLog(state_.note())); }
 
 FooterRow::FooterRow(SessionState& state, SessionOperations& operations,
                      std::function<void()> openBugReport, QWidget* parent)
@@ -253,10 +243,10 @@ FooterRow::FooterRow(SessionState& state, SessionOperations& operations,
   for (QPushButton* b : {transcripts, diagnostics, about, bugReport, tavros}) layout->addWidget(b);
   // The note takes the room the buttons leave, at its trailing edge, and wraps only when that
   // room is too narrow for one line.
-  note_ = SystemLook::plainLabel({}, SystemLook::captionFont(), this, true);
+  note_ = SystemLook::plainLabel({}, TextStyles::Font::caption, this, true);
   note_->setObjectName("recognizerNote");
   note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  SystemLook::makeSecondary(note_);
+  TextStyles::setSecondary(*note_);
   layout->addWidget(note_, 1);
 
   connect(transcripts, &QPushButton::clicked, this, [&operations] { operations.openTranscripts(); });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
@@ -18,6 +17,7 @@ namespace quillory {
 class ColorDot;
 class LevelMeter;
 class SessionOperations;
+class SubmitField;
 class SessionState;
 
 // The tavro picker, the two level meters and, while a profile is active, its colour and a
@@ -69,34 +69,21 @@ class SnapshotBannerView : public QWidget {
   QLabel* text_;
 };
 
-// The note field. Return logs the note and goes no further: the window's default button
-// (Start/Stop) must not take it too.
-class NoteField : public QLineEdit {
-  Q_OBJECT
-
- public:
-  explicit NoteField(QWidget* parent = nullptr);
-
- signals:
-  void submitted();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-};
-
 class NoteRow : public QWidget {
   Q_OBJECT
 
  public:
   NoteRow(SessionState& state, SessionOperations& operations, QWidget* parent = nullptr);
 
-  NoteField* field() const { return field_; }
+  QLineEdit* field() const;
 
  private:
   void refresh();
 
   SessionState& state_;
-  NoteField* field_;
+  // Its Return logs the note and goes no further: the window's default button (Start/Stop)
+  // must not take it too.
+  SubmitField* field_;
   QPushButton* log_;
 };
 

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ui/forms/qt_text.h"
+#include "ui/forms/text_styles.h"
 #include "ui/support/system_look.h"
 
 namespace quillory {
@@ -48,9 +50,9 @@ class LevelMeter::Bar : public QWidget {
 
 LevelMeter::LevelMeter(const std::string& title, QWidget* parent)
     : QWidget(parent),
-      title_(SystemLook::plainLabel(QString::fromStdString(title), SystemLook::captionFont(), this)),
+      title_(SystemLook::plainLabel(QString::fromStdString(title), TextStyles::Font::caption, this)),
       bar_(new Bar(this)) {
-  SystemLook::makeSecondary(title_);
+  TextStyles::setSecondary(*title_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);

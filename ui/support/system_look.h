@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/appearance/caption_color.h"
+#include "ui/forms/text_styles.h"
 
 class QLabel;
 class QPushButton;
@@ -18,29 +19,21 @@ namespace quillory::SystemLook {
 QColor color(const CaptionColor& color);
 
 // The desktop's font at a size given in the layout's units (logical pixels, as every other
-// size of the windows), fractions kept.
+// size of the windows), fractions kept: the transcript's font size.
 QFont systemFont(double size, bool bold = false);
-// The text styles of the windows, relative to the desktop's font: body, callout (a little
-// smaller) and caption (smaller still).
-QFont bodyFont();
-QFont calloutFont(bool semibold = false);
-QFont captionFont();
 
-// Secondary (dimmed) text and shapes, and the accent colour, from the widget's palette.
+// Secondary (dimmed) shapes, as secondary text is dimmed, and the accent colour, from the
+// widget's palette.
 QColor secondary(const QPalette& palette, double opacity = 1);
 QColor accent(const QPalette& palette);
 inline const QColor orange{0xFF, 0x95, 0x00};
 inline const QColor red{0xFF, 0x3B, 0x30};
 
-// A label that shows its text as given, never as markup; `wraps` lets it break lines.
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr,
+// A label that shows its text as given, never as markup, in one of the windows' text styles;
+// `wraps` lets it break lines.
+QLabel* plainLabel(const QString& text, TextStyles::Font style, QWidget* parent = nullptr,
                    bool wraps = false);
 // A button whose tooltip is its title, as every button of the windows has.
 QPushButton* button(std::string_view title, QWidget* parent);
-// UTF-8 text as a QString.
-QString text(std::string_view utf8);
-
-// Secondary style on a label.
-void makeSecondary(QLabel* label);
 
 }  // namespace quillory::SystemLook

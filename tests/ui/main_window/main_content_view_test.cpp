@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -65,7 +66,7 @@ TEST_F(MainContentTest, TheSessionTaskDecidesWhenItRunsNotWhenPressed) {
 
 TEST_F(MainContentTest, ReturnInTheNoteFieldLogsOnlyTheNote) {
   state.setSelectedBundleID("org.example.tavro");  // Start could take a Return
-  NoteField* field = child<NoteField>("noteField");
+  QLineEdit* field = child<QLineEdit>("noteField");
   QTest::keyClicks(field, "hello");
   EXPECT_EQ(state.note(), "hello");
   QTest::keyClick(field, Qt::Key_Return);
@@ -88,16 +89,16 @@ TEST_F(MainContentTest, ReturnElsewherePressesTheDefaultButton) {
 TEST_F(MainContentTest, LogNoteNeedsMoreThanWhiteSpaceButReturnAlwaysLogs) {
   QPushButton* log = child<QPushButton>("logNote");
   state.setNote("   ");
-  EXPECT_EQ(child<NoteField>("noteField")->text(), "   ");
+  EXPECT_EQ(child<QLineEdit>("noteField")->text(), "   ");
   EXPECT_FALSE(log->isEnabled());
-  QTest::keyClick(child<NoteField>("noteField"), Qt::Key_Return);
+  QTest::keyClick(child<QLineEdit>("noteField"), Qt::Key_Return);
   EXPECT_EQ(operations.calls, (std::vector<std::string>{"addNote"}));
   state.setNote("A note.");
   EXPECT_TRUE(log->isEnabled());
   log->click();
   EXPECT_EQ(operations.count("addNote"), 2);
   state.setNote("");  // the model clears the field once the note is written
-  EXPECT_TRUE(child<NoteField>("noteField")->text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>("noteField")->text().isEmpty());
 }
 
 TEST_F(MainContentTest, RetryOnlyWhileARunningSessionNeedsIt) {
@@ -248,7 +249,7 @@ TEST_F(MainContentTest, TextFromTheSessionIsNeverReadAsMarkup) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_TRUE(label->text().toStdString().starts_with(marked));
   }
-  EXPECT_EQ(child<NoteField>("noteField")->text().toStdString(), marked);
+  EXPECT_EQ(child<QLineEdit>("noteField")->text().toStdString(), marked);
   EXPECT_EQ(view->transcript()->document()->toPlainText().toStdString(),
             "10:00:00  Me (typed)  " + marked + "\n");
 }
