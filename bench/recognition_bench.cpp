@@ -6,8 +6,8 @@
 // Arguments (others, such as Google Benchmark's, are ignored):
 //   --figures=wer,cpu,latency,memory   which figures to make (default: all)
 //   --halves=A,B                       which halves of the corpus (default: both)
-//   --pairs=N                          rounds of paired CPU runs (default 5)
-//   --cpu-seconds=S                    seconds of half A's stream for the CPU runs (default 30)
+//   --pairs=N                          rounds of paired CPU runs (default 7)
+//   --cpu-seconds=S                    seconds of half A's stream for the CPU runs (default 20)
 // A --benchmark_filter that does not name this benchmark skips it.
 
 #include <pocketsphinx.h>
@@ -539,12 +539,18 @@ class BareDecoder {
   // A whole stream as the library's own continuous tool decodes it: 0.1 s pieces, the
   // utterance ended wherever the voice detector leaves speech. Word ends are in the stream's
   // time: the decoder numbers frames on across utterances, silence included.
-  std::vector<TimedWord> decodeStream(const std::vector<float>& samples) {
+  // `paced`: each piece waits until its audio would have arrived, as a live capture brings it.
+  std::vector<TimedWord> decodeStream(const std::vector<float>& samples, bool paced = false) {
     const auto pcm = toInt16(samples.data(), samples.size());
     std::vector<TimedWord> all;
     bool speech = false;
+    const auto began = SteadyClock::now();
     ps_start_utt(decoder_);
     for (std::size_t at = 0; at < pcm.size(); at += 1600) {
+      if (paced) {
+        const auto end = std::min<std::size_t>(at + 1600, pcm.size());
+        std::this_thread::sleep_until(began + std::chrono::duration<double>(end / 16000.0));
+      }
       ps_process_raw(decoder_, pcm.data() + at, std::min<std::size_t>(1600, pcm.size() - at),
                      FALSE, FALSE);
       const bool inSpeech = ps_get_in_speech(decoder_) != 0;
@@ -687,11 +693,11 @@ Latency measureLatency(const std::vector<TimedWord>& words,
 // live. In real time, buffers are delivered at the capture's pace on a real queue and clock.
 class WholePath {
  public:
-  WholePath(const fs::path& folder, bool realTime, bool withUser)
+  WholePath(const fs::path& folder, bool realTime, bool withUser, SphinxFeeding feeding = {})
       : realTime_(realTime), writer_(folder, TimeZone::utc(), false) {
     const Clock& clock = realTime ? static_cast<const Clock&>(systemClock_) : scheduler_;
-    tavroFactory_ =
-        std::make_shared<SphinxRecognizerFactory>(SphinxModel::standard(), "sphinx-tavro");
+    tavroFactory_ = std::make_shared<SphinxRecognizerFactory>(SphinxModel::standard(),
+                                                              "sphinx-tavro", feeding);
     tavro_ = SpeechTranscriber::create("tavro.speech.tavro", 2.0, tavroFactory_, clock,
                                        queueMaker());
     auto& t = *tavro_;
@@ -912,8 +918,8 @@ long memoryInChild(const std::function<long()>& setUp) {
 struct Options {
   std::set<std::string> figures = {"wer", "cpu", "latency", "memory"};
   std::vector<int> halves = {0, 1};
-  int pairs = 5;
-  double cpuSeconds = 30;
+  int pairs = 7;
+  double cpuSeconds = 20;
   bool skip = false;
 };
 
@@ -1093,38 +1099,47 @@ int main(int argc, char** argv) {
       return Cost{processCpuSeconds() - start, threadCpuSeconds() - startHere};
     };
     // Decoders load (about 0.6 s each) outside the measurement.
-    const auto measureBare = [&](const std::vector<float>& audio) {
+    const auto measureBare = [&](const std::vector<float>& audio, bool paced = false) {
       BareDecoder decoder;
-      return costOf([&] { decoder.decodeStream(audio); });
+      return costOf([&] { decoder.decodeStream(audio, paced); });
     };
     // The path in real time: how often its decoder wakes and how much audio each wake brings
     // are part of its cost.
-    const auto measurePath = [&](bool withUser) {
-      WholePath path(scratch / "cpu", true, withUser);
+    const auto measurePath = [&](bool withUser, SphinxFeeding feeding = {}) {
+      WholePath path(scratch / "cpu", true, withUser, feeding);
       path.waitUntilLoaded();
       return costOf([&] { path.run(part.capture, userAudio, false); });
     };
-    std::vector<double> alone, dual, bareRuns, outside;
+    // The decoder woken for every capture buffer, as it was driven before.
+    const SphinxFeeding everyBuffer{1, 1600};
+    std::vector<double> alone, dual, bareRuns, outside, live, before;
     for (int round = 0; round < options.pairs; ++round) {
-      Cost b, bm, p, d;
+      Cost b, bm, bp, p, d, pb;
       if (round % 2 == 0) {
         b = measureBare(part.converted);
         bm = measureBare(userAudio);
+        bp = measureBare(part.converted, true);
+        pb = measurePath(false, everyBuffer);
         p = measurePath(false);
         d = measurePath(true);
       } else {
         d = measurePath(true);
         p = measurePath(false);
+        pb = measurePath(false, everyBuffer);
+        bp = measureBare(part.converted, true);
         bm = measureBare(userAudio);
         b = measureBare(part.converted);
       }
+      live.push_back(bp.cpu / b.cpu);
+      before.push_back(pb.cpu / b.cpu);
       alone.push_back(p.cpu / b.cpu);
       dual.push_back(d.cpu / (b.cpu + bm.cpu));
       bareRuns.push_back(b.cpu);
       outside.push_back(p.here / b.cpu);
-      std::printf("cpu round %d: bare %.2f s, bare on the mic noise %.2f s, path %.2f s (%.2f s "
-                  "outside the decoder thread), path and the user's %.2f s\n",
-                  round + 1, b.cpu, bm.cpu, p.cpu, p.here, d.cpu);
+      std::printf("cpu round %d: bare %.2f s, bare on the mic noise %.2f s, bare paced %.2f s, "
+                  "path decoding every buffer %.2f s, path %.2f s (%.2f s outside the decoder "
+                  "thread), path and the user's %.2f s\n",
+                  round + 1, b.cpu, bm.cpu, bp.cpu, pb.cpu, p.cpu, p.here, d.cpu);
       std::fflush(stdout);
     }
     const auto range = [](const std::vector<double>& v) {
@@ -1135,6 +1150,9 @@ int main(int argc, char** argv) {
                 part.seconds(), options.pairs);
     std::printf("| bare decoder, CPU s per audio s | %s | |\n",
                 fixed(quantile(bareRuns, 0.5) / part.seconds(), 3).c_str());
+    std::printf("| bare decoder paced in real time / bare decoder | %s |\n", range(live).c_str());
+    std::printf("| whole path decoding every capture buffer / bare decoder | %s |\n",
+                range(before).c_str());
     std::printf("| whole path / bare decoder, CPU time | %s |\n", range(alone).c_str());
     std::printf("| of it outside the decoder's thread, over the bare decoder | %s |\n",
                 range(outside).c_str());

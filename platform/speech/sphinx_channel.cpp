@@ -21,9 +21,6 @@
 namespace quillory {
 namespace {
 
-// The decoder takes audio in pieces of 0.1 s and the partial hypothesis is read after each.
-constexpr std::size_t kPieceSamples = 1600;
-
 std::string joinedText(const std::string& committed, const std::string& current) {
   if (committed.empty()) return current;
   if (current.empty()) return committed;
@@ -97,8 +94,9 @@ class SphinxTaskImpl : public SphinxChannel::Task,
                        public std::enable_shared_from_this<SphinxTaskImpl> {
  public:
   SphinxTaskImpl(std::weak_ptr<SphinxChannel::Core> core, std::vector<std::string> strings,
-                 SphinxDelivery deliver)
+                 SphinxDelivery deliver, std::size_t pieceSamples)
       : contextualStrings(std::move(strings)),
+        feed(pieceSamples),
         core_(std::move(core)),
         deliver_(std::move(deliver)) {}
 
@@ -150,7 +148,8 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   bool speechSeen = false;
   bool started = false;
   bool over = false;  // finished, failed or cancelled: later audio is skipped
-  SphinxFeed feed{kPieceSamples};
+  SphinxFeed feed;
+  std::size_t samplesSinceReading = 0;
 
  private:
   std::weak_ptr<SphinxChannel::Core> core_;
@@ -259,6 +258,7 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
     task.fail(SphinxErrors::kDecodeFailed, "The speech decoder could not decode audio.");
     return;
   }
+  task.samplesSinceReading += samples.size();
   const bool inSpeech = decoder->inSpeech();
   if (inSpeech) task.speechSeen = true;
   bool segmentEnded = false;
@@ -281,6 +281,8 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
       return;
     }
   }
+  if (!segmentEnded && task.samplesSinceReading < options.feeding.readEverySamples) return;
+  task.samplesSinceReading = 0;
   if (!segmentEnded) {
     task.shownOpen = SphinxPartialText::read(task.committed, task.shownOpen,
                                              Text::words(decoder->hypothesis()));
@@ -372,8 +374,9 @@ std::optional<std::string> SphinxChannel::waitUntilLoaded() const {
 
 std::shared_ptr<SphinxChannel::Task> SphinxChannel::begin(
     std::vector<std::string> contextualStrings, SphinxDelivery deliver) {
-  auto task =
-      std::make_shared<SphinxTaskImpl>(core_, std::move(contextualStrings), std::move(deliver));
+  auto task = std::make_shared<SphinxTaskImpl>(core_, std::move(contextualStrings),
+                                               std::move(deliver),
+                                               core_->options.feeding.pieceSamples);
   core_->post(task, Core::Work::begin);
   return task;
 }

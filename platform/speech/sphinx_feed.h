@@ -6,10 +6,8 @@
 
 namespace quillory {
 
-// Audio on its way into the decoder. Capture buffers come every 10 ms; the decoder is given
-// them in pieces of at least `pieceSamples`, since waking it for each buffer costs about a
-// third more CPU than the same audio in 0.1 s pieces (its model falls out of the caches
-// between calls).
+// Audio on its way into the decoder, gathered into pieces of at least `pieceSamples`
+// (SphinxFeeding says why).
 class SphinxFeed {
  public:
   explicit SphinxFeed(std::size_t pieceSamples) : pieceSamples_(pieceSamples) {}
