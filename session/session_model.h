@@ -15,6 +15,7 @@
 #include "core/caption/log_event.h"
 #include "core/diagnostics/diagnostics.h"
 #include "core/transcript/transcript_log_writer.h"
+#include "session/bug_report_closer.h"
 #include "session/capture_restart_state.h"
 #include "session/recognition_arrangement_state.h"
 #include "session/services/local_key_monitor.h"
@@ -252,7 +253,7 @@ class SessionModel final : public SessionOperations {
   TavroDetectionFields detection_;
 
   std::unique_ptr<LocalKeyMonitor::Installation> keyMonitor_;
-  CancelHandle bugReportClose_;
+  BugReportCloser bugReportCloser_{services_.main, [this] { return state_.bugReportGeneration(); }};
   // Checked by posted work, so nothing runs once the model is gone.
   std::shared_ptr<SessionModel*> alive_;
 };
