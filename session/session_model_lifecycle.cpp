@@ -51,6 +51,7 @@ void SessionModel::finishStart(const std::string& bundleID, Done done) {
     state_.setIsBusy(false);
     return finished(done);
   }
+  prepareRecognizersForSession();
   Transcriber& tavro = *services_.tavroSpeech;
   // With the shared arrangement saved and push-to-talk off, the arrangement decides later who
   // is heard.
