@@ -136,7 +136,9 @@ struct QuilloryApp::Parts {
         .makeUpdater = makeUpdater,
         .compositorRunning = x11CompositorRunning,
         .openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); },
-        .terminate = [] { QCoreApplication::quit(); },
+        // Leaves the event loop at once: quit() would first ask every window to close, and the
+        // main window leaves that to the quit path, which has already decided.
+        .terminate = [] { QCoreApplication::exit(0); },
     });
     BugReportScene::install(
         windows->windows(),
