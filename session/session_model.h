@@ -132,7 +132,8 @@ class SessionModel final : public SessionOperations {
   // Applies the caption session's events: segments are written to the transcript and, once
   // written, become committed lines; a retraction takes the speaker's last line back from the
   // file and then from the display; the other events are written only.
-  void applyLogEvents(const std::vector<LogEvent>& events, std::optional<Date> tavroSegmentStart);
+  // True when every event was written.
+  bool applyLogEvents(const std::vector<LogEvent>& events, std::optional<Date> tavroSegmentStart);
   // lines = the committed lines, then the tavro's and the user's live partial line.
   void refreshLines();
 
