@@ -19,7 +19,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <QEventLoop>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,6 +30,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -167,13 +171,20 @@ QApplication& application() {
   return *app;
 }
 
+// Runs the event loop as the app's own does (asleep while nothing happens, so the loop adds no
+// CPU of its own) for the time given, or until `until` holds (checked every 20 ms).
 void runEvents(double seconds, const std::function<bool()>& until = {}) {
-  const auto end = SteadyClock::now() + std::chrono::duration<double>(seconds);
-  while (SteadyClock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (until && until()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (until && until()) return;
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  QTimer check;
+  if (until) {
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (until()) loop.quit();
+    });
+    check.start(20);
   }
+  loop.exec();
 }
 
 // The app built as main() builds it, with its Start pressed once the chosen app runs.
@@ -262,6 +273,28 @@ double processCpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds of each thread of this process by its name (threads of one name summed).
+std::map<std::string, double> threadCpuSeconds() {
+  std::map<std::string, double> seconds;
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    double user = 0, system = 0;
+    // After the name: state, then fields 4 to 13, then utime (14) and stime (15).
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) user = std::stod(field);
+      if (i == 15) system = std::stod(field);
+    }
+    seconds[stat.substr(open + 1, close - open - 1)] += (user + system) / tick;
+  }
+  return seconds;
+}
+
 void BM_IdleCost(benchmark::State& state) {
   Services& services = Services::get();
   if (!services.ok()) return state.SkipWithError("no private X server or sound server");
@@ -278,11 +311,18 @@ void BM_IdleCost(benchmark::State& state) {
     runEvents(3);
     for (auto _ : state) {
       const double cpu = processCpuSeconds();
+      const auto threadsBefore = threadCpuSeconds();
       const auto began = SteadyClock::now();
       runEvents(60);
       const double wall = secondsSince(began, SteadyClock::now());
       share = (processCpuSeconds() - cpu) / wall;
       state.SetIterationTime(wall);
+      // Where it goes, by thread.
+      for (const auto& [name, seconds] : threadCpuSeconds()) {
+        const auto before = threadsBefore.find(name);
+        const double spent = seconds - (before == threadsBefore.end() ? 0 : before->second);
+        if (spent / wall >= 0.0005) std::printf("  thread %-16s %.2f %% of one core\n", name.c_str(), 100 * spent / wall);
+      }
     }
     state.counters["cpu_share_of_one_core"] = share;
     state.counters["status_listening"] = running.app.model().state().status() == "Listening.";

@@ -189,6 +189,10 @@ std::shared_ptr<SpeechRecognizer> SphinxRecognizerFactory::makeRecognizer(
   return std::make_shared<SphinxRecognizer>(shared_, std::move(diagnostics));
 }
 
+void SphinxRecognizerFactory::waitUntilLoaded() const {
+  shared_->channel->waitUntilLoaded();
+}
+
 void SphinxRecognizerFactory::waitUntilIdle() const {
   shared_->channel->waitUntilIdle();
 }

@@ -26,6 +26,9 @@ class SphinxRecognizerFactory : public SpeechRecognizerFactory {
   std::shared_ptr<SpeechRecognizer> makeRecognizer(std::string_view localeID,
                                                    SpeechDiagnosticSink diagnostics) override;
 
+  // Blocks until the model's load is over (tests whose sinks must not hear it later).
+  void waitUntilLoaded() const;
+
   // Blocks until everything handed to the decoder so far has been decoded and delivered
   // (the benchmark advances its virtual clock only then).
   void waitUntilIdle() const;

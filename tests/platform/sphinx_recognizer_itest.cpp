@@ -58,7 +58,11 @@ struct TaskRun {
 
 class SphinxRecognizerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { factory_ = new SphinxRecognizerFactory(); }
+  // Loaded before the first test: its load line must reach no test's log after that test.
+  static void SetUpTestSuite() {
+    factory_ = new SphinxRecognizerFactory();
+    factory_->waitUntilLoaded();
+  }
   static void TearDownTestSuite() {
     delete factory_;
     factory_ = nullptr;
@@ -258,8 +262,8 @@ TEST(SphinxRecognizerFactory, ARecognizerMadeWhileTheModelLoadsDoesNotWaitForIt)
   testing::appendSamples(audio, testing::fliteSpeech(sentence, dir / "speech.wav"));
   testing::appendSamples(audio, testing::silence(0.5));
 
+  Log log;  // outlives the factory, whose thread writes to it
   SphinxRecognizerFactory factory;
-  Log log;
   auto made = factory.makeRecognizer("en-US", log.sink());
   ASSERT_NE(made, nullptr);
   // The load (over half a second) has not ended yet: its line has not come.
