@@ -4,7 +4,8 @@
  * The player is paplay (a PulseAudio client), or pw-play (a native PipeWire client) when the
  * first argument is --pw-play. With "--paint" before everything, the window is 300x200 at
  * (100, 100) and the app draws it itself, as most apps do: four quadrants (red, green, blue,
- * yellow), painted again on every Expose. */
+ * yellow), painted again on every Expose. With "--on-cue" (after those), each clip waits for a
+ * SIGUSR1 before it plays, so a test decides when the app speaks. */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,6 +22,11 @@ static volatile sig_atomic_t quitting = 0;
 static void onTerm(int sig) {
   (void)sig;
   quitting = 1;
+}
+static volatile sig_atomic_t cues = 0;
+static void onCue(int sig) {
+  (void)sig;
+  ++cues;
 }
 
 static void paintQuadrants(Display* display, Window window, GC gc) {
@@ -61,6 +67,9 @@ int main(int argc, char** argv) {
   sa.sa_handler = onTerm;
   sigaction(SIGTERM, &sa, NULL);
   sigaction(SIGINT, &sa, NULL);
+  struct sigaction cue = {0};
+  cue.sa_handler = onCue;
+  sigaction(SIGUSR1, &cue, NULL);
 
   Display* display = XOpenDisplay(NULL);
   if (!display) {
@@ -115,7 +124,16 @@ int main(int argc, char** argv) {
     player = "pw-play";
     latency = "--latency=30ms";
   }
+  int onCueOnly = 0;
+  if (first < argc && strcmp(argv[first], "--on-cue") == 0) {
+    onCueOnly = 1;
+    ++first;
+  }
+  int played = 0;
   for (int i = first; i < argc && !quitting; ++i) {
+    while (onCueOnly && !quitting && cues <= played) pause_ms(10);
+    if (quitting) break;
+    ++played;
     pid_t child = fork();
     if (child == 0) {
       execlp(player, player, latency, argv[i], (char*)NULL);
