@@ -44,6 +44,8 @@ void SessionHarness::make() {
       .documents = documents,
       .logs = logs,
       .applicationData = applicationData,
+      .imageCodec = codec,
+      .windowFrames = windowFrames,
       .appAudio = appAudio,
       .micCapture = mic,
       .tavroSpeech = tavro,

@@ -12,6 +12,8 @@
 #include "session/session_model.h"
 #include "tests/support/capture/fake_capturers.h"
 #include "tests/support/capture/fake_input_monitoring.h"
+#include "tests/support/identification/fake_image_codec.h"
+#include "tests/support/identification/fake_window_frames.h"
 #include "tests/support/session/fake_session_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,6 +75,9 @@ class SessionHarness {
   std::filesystem::path documents;
   std::filesystem::path logs;
   std::filesystem::path applicationData;
+  // Snapshot files in the tests' own image format, and window pictures on virtual time.
+  FakeImageCodec codec;
+  FakeWindowFrames windowFrames{scheduler};
 
  private:
   std::unique_ptr<SessionModel> model_;
