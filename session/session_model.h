@@ -16,6 +16,7 @@
 #include "core/transcript/transcript_log_writer.h"
 #include "identification/tavro_identification.h"
 #include "identification/tavro_identification_host.h"
+#include "session/bug_report_closer.h"
 #include "session/capture_restart_state.h"
 #include "session/recognition_arrangement_state.h"
 #include "session/services/local_key_monitor.h"
@@ -256,7 +257,7 @@ class SessionModel final : public SessionOperations, private TavroIdentification
   TavroIdentification identification_;
 
   std::unique_ptr<LocalKeyMonitor::Installation> keyMonitor_;
-  CancelHandle bugReportClose_;
+  BugReportCloser bugReportCloser_{services_.main, [this] { return state_.bugReportGeneration(); }};
   // Checked by posted work, so nothing runs once the model is gone.
   std::shared_ptr<SessionModel*> alive_;
 };

@@ -14,6 +14,7 @@
 #include "report/desktop_folder.h"
 #include "report/save_dialog.h"
 #include "runtime/manual_scheduler.h"
+#include "tests/report/scripted_save_dialog.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,21 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::ScriptedSaveDialog;
 using testing::TempDir;
 using testing::writeFile;
-
-class ScriptedSaveDialog final : public SaveDialog {
- public:
-  std::optional<fs::path> answer;
-  std::function<void()> whileOpen;
-  std::vector<SaveDialogRequest> requests;
-
-  std::optional<fs::path> chooseLocation(const SaveDialogRequest& request) override {
-    requests.push_back(request);
-    if (whileOpen) whileOpen();
-    return answer;
-  }
-};
 
 constexpr double now = 1'750'000'123.75;  // whole seconds: 1750000123
 constexpr const char* support = "help@example.org";

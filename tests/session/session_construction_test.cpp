@@ -85,7 +85,7 @@ TEST(SessionConstruction, LogsTheStartUpLinesInOrder) {
                 "App 1.0 (7) commit abc1234",
                 "sandbox container=box-1 appstoreFlag=no bundle=quillory",
                 "transcript directory " + documents,
-                "push-to-talk key Right ⌘. The listen-only event tap is created when a session "
+                "push-to-talk key Right Super. The listen-only event tap is created when a session "
                 "starts.",
                 "permissions screen=true mic=false speech=true inputMonitoring=true",
                 "addsPunctuation=false betaBuild=false"}));

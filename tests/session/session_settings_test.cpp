@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         SetterCase{"PushToTalkOnNamesTheKey", nullptr,
                    [](SessionHarness& h) { h.model().setPushToTalkEnabled(true); },
-                   [](SessionHarness& h) { EXPECT_TRUE(h.logged("push-to-talk Right ⌘")); }},
+                   [](SessionHarness& h) { EXPECT_TRUE(h.logged("push-to-talk Right Super")); }},
         SetterCase{"ColoursAreStoredAndResetToTheDefaults", nullptr,
                    [](SessionHarness& h) {
                      h.state().setTavroColor(*CaptionColor::fromHex("#102030"));
@@ -210,7 +210,7 @@ TEST(SessionKeyRecording, RightCommandAloneRecordsTheModifier) {
   EXPECT_EQ(h.localKeys.press(FlagsChanged{54, flags}), true);
   EXPECT_EQ(h.state().pushToTalkKey(), PushToTalkKey::defaultKey());
   EXPECT_EQ(h.settings.string("pushToTalkKey"), "modifier:54");
-  EXPECT_TRUE(h.logged("push-to-talk key Right ⌘"));
+  EXPECT_TRUE(h.logged("push-to-talk key Right Super"));
 }
 
 TEST(SessionKeyRecording, AStopBeforeTheMonitorComesKeepsItOut) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quillory::testing {
 
@@ -23,5 +24,7 @@ class TempDir {
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
+// The names of everything in the folder, sorted.
+std::vector<std::string> entryNames(const std::filesystem::path& folder);
 
 }  // namespace quillory::testing

@@ -1,6 +1,11 @@
 #include "core/transcript/transcript_log_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "core/support/durable_file.h"
 #include "core/transcript/transcript_paths.h"
@@ -17,13 +22,6 @@ Date utcDate(int h, int mi, int s) {
 
 LogEvent segment(Speaker speaker, std::string text, Date at) {
   return LogEvents::Segment{TranscriptSegment{speaker, std::move(text), at, 1, std::nullopt}};
-}
-
-std::vector<std::string> folderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class TranscriptLogWriterTest : public ::testing::Test {
@@ -76,7 +74,7 @@ TEST_F(TranscriptLogWriterTest, WritesAWholeSession) {
             "[2025-03-07 09:07:00] --- Capture restarted: output device changed ---\n"
             "[2025-03-07 09:40:12] --- Session stopped ---\n");
   // Rewrites leave no temporary files behind.
-  EXPECT_EQ(folderNames(month), std::vector<std::string>{"2025-03-07 0905 Ava.log"});
+  EXPECT_EQ(testing::entryNames(month), std::vector<std::string>{"2025-03-07 0905 Ava.log"});
 }
 
 TEST_F(TranscriptLogWriterTest, NamesCollideAndBlankNamesBecomeTavro) {
@@ -284,7 +282,7 @@ TEST_F(TranscriptLogWriterTest, RecordsTavroNamesAndRenamesTheFile) {
   EXPECT_NE(contents().find("# Tavros: Ava, Bea\n"), std::string::npos);
   EXPECT_EQ(writer.addTavro("Cy"), std::nullopt);
   EXPECT_NE(contents().find("# Tavros: Ava, Bea, Cy\n"), std::string::npos);
-  EXPECT_EQ(folderNames(month), std::vector<std::string>{"2025-03-07 0905 Multiple.log"});
+  EXPECT_EQ(testing::entryNames(month), std::vector<std::string>{"2025-03-07 0905 Multiple.log"});
 }
 
 TEST_F(TranscriptLogWriterTest, RenameAvoidsTakenNamesAndKeepsANumberedName) {
@@ -327,6 +325,49 @@ TEST_F(TranscriptLogWriterTest, RelabelsChosenLines) {
   // The last line was relabelled too, so a retraction still finds it.
   writer.retractLast(Speaker::tavro);
   EXPECT_EQ(body(), t2 + " Ava: same\n" + t2 + " Ava: same\n");
+}
+
+TEST_F(TranscriptLogWriterTest, ALineBreakInsideAnEntryKeepsItOnOneLine) {
+  writer.beginSession("", start, "1", "1");
+  writer.write(segment(Speaker::tavro, "first part\nsecond part", utcDate(9, 5, 2)));
+  writer.write(segment(Speaker::meTyped, "a pasted\r\nnote", utcDate(9, 5, 3)));
+  EXPECT_EQ(body(),
+            "[2025-03-07 09:05:02] Tavro: first part second part\n"
+            "[2025-03-07 09:05:03] Me (typed): a pasted note\n");
+  // The line is found again from the text as the caption session gave it.
+  EXPECT_EQ(
+      writer.relabelLines({{"[2025-03-07 09:05:02]", "first part\nsecond part"}}, "Tavro", "Ava"),
+      1);
+  writer.retractLast(Speaker::meTyped);
+  EXPECT_EQ(body(), "[2025-03-07 09:05:02] Ava: first part second part\n");
+}
+
+TEST_F(TranscriptLogWriterTest, ANewSessionRemovesCopiesLeftByADeadRewrite) {
+  const fs::path earlier = dir.path() / "Transcripts" / "2025-02";
+  fs::create_directories(month);
+  fs::create_directories(earlier);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto copy = [&](const fs::path& folder, const std::string& name, bool aged) {
+    testing::writeFile(folder / name, "# Quillory 1 (1)\n");
+    if (aged) fs::last_write_time(folder / name, old);
+  };
+  copy(month, ".quillory-rewrite-a1B2c3", true);    // left by a crash this month
+  copy(earlier, ".quillory-rewrite-d4E5f6", true);  // and in an earlier month
+  copy(month, ".quillory-rewrite-g7H8i9", false);   // just made: its rewrite may still run
+  copy(month, ".quillory-rewrite-notes", true);     // not a name of ours
+  copy(month, "2025-03-06 1000 Ava.log", true);
+  copy(month, ".quillory-rewrite-heldHd", true);  // a rewrite of a live process holds it
+  const int held = ::open((month / ".quillory-rewrite-heldHd").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const fs::path file = writer.beginSession("Ava", start, "1", "1");
+  ::close(held);
+  EXPECT_EQ(testing::entryNames(month),
+            (std::vector<std::string>{".quillory-rewrite-g7H8i9", ".quillory-rewrite-heldHd",
+                                      ".quillory-rewrite-notes", "2025-03-06 1000 Ava.log",
+                                      file.filename()}));
+  EXPECT_TRUE(testing::entryNames(earlier).empty());
 }
 
 TEST_F(TranscriptLogWriterTest, RelabelsEveryLineOfALabel) {
