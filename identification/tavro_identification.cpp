@@ -144,18 +144,31 @@ void TavroIdentification::chosenAppWindowImage(
                               });
 }
 
+bool TavroIdentification::editProfile(const Uuid& id,
+                                      const std::function<void(TavroProfile&)>& change) {
+  const TavroProfile* found = findProfile(id);
+  if (!found) return false;
+  TavroProfile profile = *found;
+  change(profile);
+  saveProfile(profile);
+  return true;
+}
+
+void TavroIdentification::editActive(const Uuid& id,
+                                     const std::function<void(ActiveTavroProfile&)>& change) {
+  if (active_.id != id) return;
+  ActiveTavroProfile active = active_;
+  change(active);
+  setActive(std::move(active));
+}
+
 void TavroIdentification::renameProfile(const Uuid& id, const std::string& name) {
   const std::string normalized = TavroLibrary::normalizedName(name);
   if (normalized.empty()) return;
-  const TavroProfile* found = findProfile(id);
-  if (!found) return;
-  TavroProfile profile = *found;
-  profile.name = normalized;
-  saveProfile(profile);
+  if (!editProfile(id, [&](TavroProfile& profile) { profile.name = normalized; })) return;
+  // Committed lines keep their labels; new ones take the new name.
   if (active_.id == id) {
-    ActiveTavroProfile active = active_;
-    active.name = normalized;
-    setActive(active);
+    editActive(id, [&](ActiveTavroProfile& active) { active.name = normalized; });
     host_.refreshLines();
   }
   if (snapshotSuggestion_ && snapshotSuggestion_->profileID == id) {
@@ -167,29 +180,15 @@ void TavroIdentification::renameProfile(const Uuid& id, const std::string& name)
 void TavroIdentification::setProfilePronoun(const Uuid& id, TavroPronoun pronoun) {
   const TavroProfile* found = findProfile(id);
   if (!found || found->pronoun == pronoun) return;
-  TavroProfile profile = *found;
-  profile.pronoun = pronoun;
-  saveProfile(profile);
-  if (active_.id == id) {
-    ActiveTavroProfile active = active_;
-    active.pronoun = pronoun;
-    setActive(active);
-  }
+  editProfile(id, [&](TavroProfile& profile) { profile.pronoun = pronoun; });
+  editActive(id, [&](ActiveTavroProfile& active) { active.pronoun = pronoun; });
 }
 
 void TavroIdentification::setProfileColor(const Uuid& id, const std::string& colorHex) {
-  const TavroProfile* found = findProfile(id);
-  if (!found) return;
-  TavroProfile profile = *found;
-  profile.colorHex = colorHex;
-  saveProfile(profile);
+  if (!editProfile(id, [&](TavroProfile& profile) { profile.colorHex = colorHex; })) return;
   // Stamps hold normalized hex, whatever text the profile keeps.
   const CaptionColor color = CaptionColor::fromHex(colorHex).value_or(host_.tavroColor());
-  if (active_.id == id) {
-    ActiveTavroProfile active = active_;
-    active.color = color;
-    setActive(active);
-  }
+  editActive(id, [&](ActiveTavroProfile& active) { active.color = color; });
   const std::string hex = color.hexString();
   for (DisplayLine& line : host_.committedLines()) {
     if (line.stamp.profileID == id) line.stamp.colorHex = hex;
@@ -213,11 +212,11 @@ void TavroIdentification::deleteProfile(const Uuid& id) {
   TavroLibrary::removeProfile(library_, id);
   if (active_.id == id) {
     // The pronoun stays as it was.
-    ActiveTavroProfile active = active_;
-    active.id.reset();
-    active.name.reset();
-    active.color.reset();
-    setActive(active);
+    editActive(id, [](ActiveTavroProfile& active) {
+      active.id.reset();
+      active.name.reset();
+      active.color.reset();
+    });
     setTavroChoice("auto");
     detector_.reset();
     host_.refreshLines();

@@ -159,6 +159,10 @@ class TavroIdentification {
   const TavroProfile* findProfile(const Uuid& id) const;
   // Writes profile.json and reloads; the failure's text (also put in tavroNotice), or none.
   std::optional<std::string> saveProfile(const TavroProfile& profile);
+  // Saves the profile with the change made; false when no profile has the id.
+  bool editProfile(const Uuid& id, const std::function<void(TavroProfile&)>& change);
+  // Changes the active profile's fields when it is this one.
+  void editActive(const Uuid& id, const std::function<void(ActiveTavroProfile&)>& change);
   bool writeSnapshotPNG(const BitmapImage& picture, const std::string& fileName, const Uuid& id);
   std::string pictureFailure() const;
   void showSnapshotSuggestion(const SnapshotSuggestionUpdate& update,

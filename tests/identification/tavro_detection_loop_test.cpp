@@ -169,8 +169,22 @@ TEST_P(AWaitThatSpans, EndsItsTickUnjudged) {
   }
   until(0.45);
   EXPECT_FALSE(anyTickNames("Kestrel"));
-  EXPECT_NE(id->detector().active(), kes.id);
   EXPECT_NE(host.name, "Kestrel");
+  switch (GetParam()) {
+    case Meanwhile::aProfilePicked:
+      EXPECT_TRUE(tickLines().empty());
+      EXPECT_EQ(id->detector().active(), ava.id);
+      break;
+    case Meanwhile::aStop:
+      EXPECT_TRUE(tickLines().empty());
+      EXPECT_EQ(id->detector(), TavroDetector());
+      break;
+    case Meanwhile::aStopAndTheNextStart:
+      // The next session's first tick judges its own picture, which the old wait left alone.
+      EXPECT_EQ(tickLines().size(), 1u);
+      EXPECT_EQ(id->detector().active(), ava.id);
+      break;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grab, AWaitThatSpans,

@@ -28,16 +28,20 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
 
 class TavroIdentificationTest : public IdentificationTest {
  protected:
-  // Aurelia is shown and detected at once, then her look changes for a moment (steady, so the
-  // tavro turns unknown and the first steady picture is held) and she is back within 30 s:
-  // the banner offers that picture.
-  void reachBanner() {
+  // Aurelia, the one saved profile, is shown when the session starts and detected at once.
+  void detectAurelia() {
     ava = save("Aurelia", aurelia, "#E76F51");
     make();
     show(characterLook(aurelia));
     startSession();
     until(0.1);
     ASSERT_EQ(id->activeProfile().id, ava.id);
+  }
+
+  // Then her look changes for a moment (steady, so the tavro turns unknown and the first steady
+  // picture is held) and she is back within 30 s: the banner offers that picture.
+  void reachBanner() {
+    detectAurelia();
     changed = crossfade(characterLook(aurelia), characterLook(mirabel), 0.6);
     show(changed);
     until(2.1);
@@ -47,13 +51,9 @@ class TavroIdentificationTest : public IdentificationTest {
     ASSERT_TRUE(id->snapshotSuggestion().has_value());
   }
 
-  // Aurelia is detected, then a character no profile has stays on screen until it is unknown.
+  // Or a character no profile has stays on screen until the tavro is unknown.
   void reachUnknown() {
-    ava = save("Aurelia", aurelia, "#E76F51");
-    make();
-    show(characterLook(aurelia));
-    startSession();
-    until(0.1);
+    detectAurelia();
     show(characterLook(mirabel));
     until(2.1);
     ASSERT_TRUE(id->tavroUnknown());
@@ -109,11 +109,7 @@ TEST_F(TavroIdentificationTest, TwoAgreeingTicksSwitchAndRelabelFromTheAgreement
 }
 
 TEST_F(TavroIdentificationTest, ASteadyUnknownCharacterAddedAsATavroIsAdoptedWithItsLines) {
-  ava = save("Aurelia", aurelia, "#E76F51");
-  make();
-  show(characterLook(aurelia));
-  startSession();
-  until(0.1);
+  detectAurelia();
   host.commitTavroLine("hello", at(0.3), at(0.1));
   until(0.9);
   show(characterLook(mirabel));
@@ -162,11 +158,7 @@ TEST_F(TavroIdentificationTest, ASteadyUnknownCharacterAddedAsATavroIsAdoptedWit
 }
 
 TEST_F(TavroIdentificationTest, AddingATavroWhileNotUnknownOnlySavesIt) {
-  ava = save("Aurelia", aurelia, "#E76F51");
-  make();
-  show(characterLook(aurelia));
-  startSession();
-  until(0.1);
+  detectAurelia();
   EXPECT_EQ(id->addTavro("Kestrel", TavroPronoun::he, characterLook(kestrel),
                          CaptionColor::defaultTavro()),
             std::nullopt);

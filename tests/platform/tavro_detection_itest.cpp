@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/support/key_value_store.h"
 #include "identification/tavro_library.h"
 #include "identification/window_snapshot.h"
 #include "platform/qt/qt_image_codec.h"
@@ -23,10 +22,8 @@
 #include "runtime/clock.h"
 #include "runtime/thread_serial_queue.h"
 #include "session/session_model.h"
-#include "tests/support/capture/fake_capturers.h"
-#include "tests/support/capture/fake_input_monitoring.h"
 #include "tests/support/qt/qt_test_loop.h"
-#include "tests/support/session/fake_session_services.h"
+#include "tests/support/session/session_fakes.h"
 #include "tests/support/temp_dir.h"
 // Last: Xlib's macros (Bool, Status) break the Qt and session headers above.
 #include "tests/platform/test_characters.h"
@@ -47,33 +44,13 @@ class TavroDetectionOnTheDisplay : public ::testing::Test {
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     window = std::make_unique<testing::CharacterWindow>(display, 60, 40, 300, 400);
-    runningApps.add(ownExecutableName(), "Quillory Itest");
+    fakes.runningApps.add(ownExecutableName(), "Quillory Itest");
     main = std::make_unique<QtScheduler>();
     worker = std::make_unique<ThreadSerialQueue>("tavro.capture.window");
     snapshotter = std::make_unique<WindowSnapshotter>(content, *worker, *main);
-    model = std::make_unique<SessionModel>(SessionServices{
-        .settings = settings,
-        .main = *main,
-        .clock = clock,
-        .timeZone = TimeZone::utc(),
-        .documents = dir / "Documents",
-        .logs = dir / "state",
-        .applicationData = dir / "share",
-        .imageCodec = codec,
-        .windowFrames = *snapshotter,
-        .appAudio = appAudio,
-        .micCapture = mic,
-        .tavroSpeech = tavro,
-        .micSpeech = me,
-        .inputMonitoring = input,
-        .permissions = permissions,
-        .runningApps = runningApps,
-        .revealer = revealer,
-        .settingsOpener = settingsOpener,
-        .localKeys = localKeys,
-        .build = BuildInfo{},
-        .environment = [](const std::string&) -> std::optional<std::string> { return {}; },
-    });
+    model = std::make_unique<SessionModel>(fakes.services(*main, clock, TimeZone::utc(),
+                                                          dir / "Documents", dir / "state",
+                                                          dir / "share", codec, *snapshotter));
     model->state().setSelectedBundleID(ownExecutableName());
   }
 
@@ -100,7 +77,7 @@ class TavroDetectionOnTheDisplay : public ::testing::Test {
 
   // A tavro line the recognizer finalizes now, once it is shown.
   void says(const std::string& words) {
-    tavro->onFinal(words);
+    fakes.tavro->onFinal(words);
     ASSERT_TRUE(runUntil(
         [&] {
           const auto& lines = model->state().lines();
@@ -125,24 +102,11 @@ class TavroDetectionOnTheDisplay : public ::testing::Test {
   testing::TempDir dir;
   SystemClock clock;
   std::unique_ptr<QtScheduler> main;
-  MemoryKeyValueStore settings;
   X11CaptureContent content;
   QtImageCodec codec;
   std::unique_ptr<ThreadSerialQueue> worker;
   std::unique_ptr<WindowSnapshotter> snapshotter;
-  testing::CallLog calls;
-  testing::FakeAppAudioCapturer appAudio{calls};
-  testing::FakeMicCapturer mic{calls};
-  std::shared_ptr<testing::FakeTranscriber> tavro =
-      std::make_shared<testing::FakeTranscriber>("tavro", calls);
-  std::shared_ptr<testing::FakeTranscriber> me =
-      std::make_shared<testing::FakeTranscriber>("me", calls);
-  testing::FakeInputMonitoring input;
-  testing::FakePermissions permissions;
-  testing::FakeRunningApps runningApps;
-  testing::FakeFileRevealer revealer;
-  testing::FakeSettingsOpener settingsOpener;
-  testing::FakeLocalKeyMonitor localKeys;
+  testing::SessionFakes fakes;
   std::unique_ptr<SessionModel> model;
 };
 
