@@ -122,6 +122,8 @@ struct NotJudged {
   const char* line;
 };
 
+void PrintTo(const NotJudged& row, std::ostream* os) { *os << row.name; }
+
 class PicturesThatAreNotJudged : public DetectionLoop,
                                  public ::testing::WithParamInterface<NotJudged> {};
 
@@ -145,6 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What happens while a tick waits for its picture.
 enum class Meanwhile { aProfilePicked, aStop, aStopAndTheNextStart };
+
+const char* nameOf(Meanwhile meanwhile) {
+  switch (meanwhile) {
+    case Meanwhile::aProfilePicked: return "AProfilePickedInTheMenu";
+    case Meanwhile::aStop: return "AStop";
+    case Meanwhile::aStopAndTheNextStart: return "AStopAndTheNextStart";
+  }
+  return "";
+}
+
+void PrintTo(Meanwhile meanwhile, std::ostream* os) { *os << nameOf(meanwhile); }
 
 class AWaitThatSpans : public DetectionLoop, public ::testing::WithParamInterface<Meanwhile> {};
 
@@ -190,14 +203,7 @@ TEST_P(AWaitThatSpans, EndsItsTickUnjudged) {
 INSTANTIATE_TEST_SUITE_P(Grab, AWaitThatSpans,
                          ::testing::Values(Meanwhile::aProfilePicked, Meanwhile::aStop,
                                            Meanwhile::aStopAndTheNextStart),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Meanwhile::aProfilePicked: return "AProfilePickedInTheMenu";
-                             case Meanwhile::aStop: return "AStop";
-                             case Meanwhile::aStopAndTheNextStart: return "AStopAndTheNextStart";
-                           }
-                           return "";
-                         });
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 TEST_F(DetectionLoop, NoTickRunsWhileNotCapturingStoppingOrWithAProfileChosen) {
   host.capturing = true;
