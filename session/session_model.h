@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ class MainHop;
 //   session_model_lines.cpp         caption events to transcript writes and shown lines
 //   session_model_routing.cpp       the component callbacks and what the routing itself does
 //   session_model_arrangements.cpp  how the recognizers are arranged once a session runs
+//   session_model_push_to_talk.cpp  the push-to-talk key's press, release tail and resumption
+//   session_model_me_recovery.cpp   the user recognizer's reopenings, retries and give-up
 //   session_model_restarts.cpp      unexpected capture stops, restarts and the app watch
 //   session_model_identification.cpp  tavro profiles and detection: the identification
 //                                     component's operations and its host
@@ -137,7 +140,8 @@ class SessionModel final : public SessionOperations, private TavroIdentification
   // Applies the caption session's events: segments are written to the transcript and, once
   // written, become committed lines; a retraction takes the speaker's last line back from the
   // file and then from the display; the other events are written only.
-  void applyLogEvents(const std::vector<LogEvent>& events, std::optional<Date> tavroSegmentStart);
+  // True when every event was written.
+  bool applyLogEvents(const std::vector<LogEvent>& events, std::optional<Date> tavroSegmentStart);
   // lines = the committed lines, then the tavro's and the user's live partial line.
   void refreshLines() override;
 
@@ -195,15 +199,29 @@ class SessionModel final : public SessionOperations, private TavroIdentification
 
   // Recognition arrangements (session_model_arrangements.cpp).
   void arrangeRecognition();
+  void enterSharedArrangement(const std::string& reason);
+  void enterDualArrangement();
   void updateLiveFlags(Speaker speaker, bool live);
   void sharedRecognizerTick();
   void handleClash();
-  void handleMeIdle(const std::string& reason);
-  void handleMeFailure(const std::string& reason);
-  void handleTavroStalled(const std::string& reason);
+  // Start's part, before the tavro recognizer starts: what an earlier session's arrangement
+  // left set on the transcribers goes back to a fresh run's settings.
+  void prepareRecognizersForSession();
+  // Runs work on the main thread after `seconds`, unless cancelled or the model is gone.
+  CancelHandle afterSeconds(double seconds, std::function<void(SessionModel&)> work);
+  // The push-to-talk flow (session_model_push_to_talk.cpp).
+  void handleTalkDown();
+  void handleTalkUp();
+  void endMeAudioAfterTail();
+  void resumeAfterMeCloseTimeout();
   void resumeTavroRecognition();
   // Stop's part: the push-to-talk tasks, the event tap and the key state.
   void endPushToTalkForStop();
+  // The user recognizer's recovery (session_model_me_recovery.cpp).
+  void reopenMe(double delay);
+  void handleMeIdle(const std::string& reason);
+  void handleMeFailure(const std::string& reason);
+  void handleTavroStalled(const std::string& reason);
 
   // Capture restarts (session_model_restarts.cpp).
   void handleAudioCaptureStopped(const PlatformError& error);

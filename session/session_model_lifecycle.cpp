@@ -51,6 +51,7 @@ void SessionModel::finishStart(const std::string& bundleID, Done done) {
     state_.setIsBusy(false);
     return finished(done);
   }
+  prepareRecognizersForSession();
   Transcriber& tavro = *services_.tavroSpeech;
   // With the shared arrangement saved and push-to-talk off, the arrangement decides later who
   // is heard.
@@ -194,11 +195,12 @@ void SessionModel::stop(Done done) {
   clearSnapshotSuggestion();
 
   const Date at = now();
-  applyLogEvents(captions_.stop(at), std::nullopt);
+  const bool lastLinesWritten = applyLogEvents(captions_.stop(at), std::nullopt);
   writer_.endSession(at);
   refreshLines();
   endSessionGeneration();
-  state_.setStatus(std::string(SessionStatus::stopped));
+  // Lines that could not be saved leave their failure standing.
+  if (lastLinesWritten) state_.setStatus(std::string(SessionStatus::stopped));
   stopping_ = false;
   finished(done);
 }

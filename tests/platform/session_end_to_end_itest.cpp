@@ -1,6 +1,10 @@
-// A whole caption session on the real services of scripts/test (PULSE_SERVER, DISPLAY, the
-// speech model): the test app's speech reaches the transcript and the shown lines under the
-// tavro's name, a typed note under the user's, and Stop writes the stop time.
+// Whole caption sessions on the real services of scripts/test (PULSE_SERVER, DISPLAY, the
+// speech model, QUILLORY_TEST_MIC_SINK): the test app's speech reaches the transcript and the
+// shown lines under the tavro's name, a typed note under the user's, and Stop writes the stop
+// time; with both recognizers always on, the app's and the microphone's sentences come out as
+// two labelled lines; with push-to-talk, the user is heard only while the key is held (Right
+// Super, injected with XTest), the tavro pauses meanwhile, and the user's line follows the
+// release.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -34,6 +38,7 @@
 #include "runtime/thread_serial_queue.h"
 #include "session/session_model.h"
 #include "tests/platform/audio_test_support.h"
+#include "tests/platform/key_injector.h"
 #include "tests/support/qt/qt_test_loop.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,6 +49,10 @@ using namespace std::chrono_literals;
 using testing::ChildProcess;
 
 const std::string sentence = "the children played in the garden until dinner";
+// What the user says into the test microphone.
+const std::string userSentence = "we walked along the river before breakfast";
+// The X keycode of Right Super, which the default push-to-talk key stands for here.
+constexpr unsigned xSuperR = 134;
 
 // Key presses in the app's own windows: this test records no push-to-talk key.
 class NoLocalKeys final : public LocalKeyMonitor {
@@ -78,9 +87,9 @@ class SessionEndToEnd : public ::testing::Test {
     if (!std::getenv("PULSE_SERVER") || !std::getenv("DISPLAY")) {
       GTEST_SKIP() << "needs the sound server and display of scripts/test";
     }
-    // A grammar of the test's sentence, so the words come out exactly.
-    testing::writeFile(dir / "sentences.gram",
-                       "#JSGF V1.0;\ngrammar sentences;\npublic <sentence> = " + sentence + ";\n");
+    // A grammar of the test's sentences, so the words come out exactly.
+    testing::writeFile(dir / "sentences.gram", "#JSGF V1.0;\ngrammar sentences;\npublic <sentence> = " +
+                                                   sentence + " | " + userSentence + ";\n");
     model = SphinxModel::standard();
     model.grammar = (dir / "sentences.gram").string();
     // The app's own name: /proc shows the processes of every test run on the machine.
@@ -89,6 +98,7 @@ class SessionEndToEnd : public ::testing::Test {
     ASSERT_TRUE(testing::run("sox -n -r 16000 -c 1 '" + (dir / "quiet.wav").string() +
                              "' trim 0 3"));
     testing::makeSpeech(dir / "speech.wav", sentence);
+    testing::makeSpeech(dir / "user.wav", userSentence);
   }
 
   void TearDown() override {
@@ -97,9 +107,11 @@ class SessionEndToEnd : public ::testing::Test {
     if (micSpeech) micSpeech->stop();
   }
 
-  void makeModel() {
+  // `configure` sets the stored settings up before the model restores them.
+  void makeModel(const std::function<void(QSettingsStore&)>& configure = {}) {
     main = std::make_unique<QtScheduler>();
     settings = std::make_unique<QSettingsStore>((dir / "Quillory.conf").string());
+    if (configure) configure(*settings);
     content = std::make_unique<X11CaptureContent>();
     windowWorker = std::make_unique<ThreadSerialQueue>("tavro.capture.window");
     windowFrames = std::make_unique<WindowSnapshotter>(*content, *windowWorker, *main);
@@ -152,6 +164,49 @@ class SessionEndToEnd : public ::testing::Test {
   std::vector<std::string> transcript() const {
     const auto& file = model_->writer().lastURL();
     return file ? linesOf(*file) : std::vector<std::string>{};
+  }
+  std::vector<std::string> diagnosticLog() const {
+    return linesOf(model_->diagnostics().fileURL());
+  }
+  bool logged(const std::string& end) const { return anyLineEndsWith(diagnosticLog(), end); }
+
+  // Starts the test app (three seconds of silence, then its sentence) and a session on it.
+  std::unique_ptr<ChildProcess> startSessionOnApp() {
+    auto app = std::make_unique<ChildProcess>(std::vector<std::string>{
+        (dir / appID).string(), (dir / "quiet.wav").string(), (dir / "speech.wav").string()});
+    SessionState& state = model_->state();
+    const bool listed = runUntil(
+        [&] {
+          model_->refreshApps();
+          const auto& apps = state.apps();
+          return std::any_of(apps.begin(), apps.end(),
+                             [&](const RunningApp& a) { return a.bundleID == appID; });
+        },
+        10s);
+    EXPECT_TRUE(listed);
+    state.setSelectedBundleID(appID);
+    bool started = false;
+    model_->start([&] { started = true; });
+    EXPECT_TRUE(runUntil([&] { return started; }, 20s));
+    EXPECT_TRUE(state.isCapturing()) << state.status();
+    return app;
+  }
+
+  // Plays the user's sentence into the test microphone and waits until it has been played.
+  void speakIntoTheMicrophone() {
+    const char* sink = std::getenv("QUILLORY_TEST_MIC_SINK");
+    ASSERT_NE(sink, nullptr) << "needs the test microphone of scripts/test";
+    ChildProcess player({"paplay", "--latency-msec=30", "-d", sink, (dir / "user.wav").string()});
+    bool played = false;
+    ASSERT_TRUE(runUntil([&] { return played = played || player.waitExit(10ms); }, 20s));
+  }
+
+  bool shows(const std::string& speaker, const std::string& body) const {
+    const auto& lines = model_->state().lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const DisplayLine& line) {
+      return !line.isPartial && line.speaker == speaker && line.body == body &&
+             line.time.size() == 8;
+    });
   }
 
   testing::TempDir dir;
@@ -232,6 +287,72 @@ TEST_F(SessionEndToEnd, TheAppsSpeechAndATypedNoteReachTheTranscript) {
   EXPECT_TRUE(file.back().ends_with("--- Session stopped ---"));
   // The choice was stored in the real settings file, with its kind.
   EXPECT_EQ(QSettingsStore((dir / "Quillory.conf").string()).string("tavroBundleID"), appID);
+}
+
+TEST_F(SessionEndToEnd, BothRecognizersAlwaysOnGiveTheAppAndTheMicrophoneALabelledLineEach) {
+  makeModel([](QSettingsStore& stored) { stored.setValue("pushToTalkEnabled", false); });
+  SessionState& state = model_->state();
+  ASSERT_TRUE(state.micGranted());
+  const auto app = startSessionOnApp();
+  ASSERT_TRUE(state.isCapturing());
+  EXPECT_TRUE(logged("Me mode always-on, server. Tavro stays on-device. A clash switches to one "
+                     "recognizer at a time."));
+  EXPECT_TRUE(runUntil([&] { return state.bothRecognizers(); }, 10s));
+  EXPECT_EQ(state.status(), "Listening. Tavro and Me are both captioning.");
+
+  ASSERT_TRUE(runUntil([&] { return anyLineEndsWith(transcript(), "Tavro: " + sentence); }, 30s))
+      << "status: " << state.status();
+  speakIntoTheMicrophone();
+  ASSERT_TRUE(runUntil([&] { return anyLineEndsWith(transcript(), "Me: " + userSentence); }, 30s))
+      << "status: " << state.status();
+  EXPECT_TRUE(shows("Tavro", sentence));
+  EXPECT_TRUE(shows("Me", userSentence));
+  // Each side heard only its own stream.
+  EXPECT_FALSE(anyLineEndsWith(transcript(), "Me: " + sentence));
+  EXPECT_FALSE(anyLineEndsWith(transcript(), "Tavro: " + userSentence));
+
+  bool stopped = false;
+  model_->stop([&] { stopped = true; });
+  ASSERT_TRUE(runUntil([&] { return stopped; }, 10s));
+  EXPECT_FALSE(state.micCaptioningOff());
+}
+
+TEST_F(SessionEndToEnd, PushToTalkHearsTheUserOnlyWhileTheKeyIsHeldAndPausesTheTavro) {
+  testing::KeyInjector keys;
+  ASSERT_TRUE(keys.connected());
+  makeModel();
+  SessionState& state = model_->state();
+  const auto app = startSessionOnApp();
+  ASSERT_TRUE(state.isCapturing());
+  ASSERT_TRUE(logged("push-to-talk event tap success key=Right Super"));
+  ASSERT_TRUE(runUntil([&] { return anyLineEndsWith(transcript(), "Tavro: " + sentence); }, 30s))
+      << "status: " << state.status();
+
+  // Without the key the user is not heard.
+  speakIntoTheMicrophone();
+  runUntil([] { return false; }, 3s);
+  EXPECT_FALSE(anyLineEndsWith(transcript(), "Me: " + userSentence));
+
+  keys.press(xSuperR);
+  ASSERT_TRUE(runUntil([&] { return logged("Me task opened. mode server. preroll 0.5s"); }, 5s));
+  EXPECT_TRUE(logged("Pausing Tavro recognition while Right Super is held."));
+  EXPECT_TRUE(logged("tavro.speech.tavro: paused"));
+  speakIntoTheMicrophone();
+  runUntil([] { return false; }, 500ms);
+  // Held so far, the user's words are not a line yet.
+  EXPECT_FALSE(anyLineEndsWith(transcript(), "Me: " + userSentence));
+  keys.release(xSuperR);
+  ASSERT_TRUE(runUntil([&] { return logged("Right Super up"); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return anyLineEndsWith(transcript(), "Me: " + userSentence); }, 20s))
+      << "status: " << state.status();
+  EXPECT_TRUE(shows("Me", userSentence));
+  EXPECT_TRUE(logged("Right Super tail elapsed. Ending Me audio."));
+  EXPECT_TRUE(runUntil([&] { return logged("Tavro recognition resumed."); }, 5s));
+  EXPECT_FALSE(logged("Me task did not close after Right Super. Resuming Tavro."));
+
+  bool stopped = false;
+  model_->stop([&] { stopped = true; });
+  ASSERT_TRUE(runUntil([&] { return stopped; }, 10s));
 }
 
 }  // namespace
