@@ -171,6 +171,8 @@ class TavroIdentification {
 
   // The loop, the tick and the frame grab (tavro_identification_detection.cpp).
   void runDetectPass(const std::shared_ptr<DetectLoop>& loop);
+  void schedulePass(const std::shared_ptr<DetectLoop>& loop, double seconds);
+  void cancelLoop();
   void detectTick(std::function<void()> done);
   bool mayDetect() const;
   void judge(const FrameDelivery& delivery);

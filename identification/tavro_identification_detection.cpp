@@ -60,25 +60,28 @@ void TavroIdentification::prepareDetection() {
 }
 
 void TavroIdentification::startDetectWatch() {
-  if (loop_) {
-    loop_->cancelled = true;
-    if (loop_->timer) loop_->timer->cancel();
-  }
-  auto loop = std::make_shared<DetectLoop>();
-  loop_ = loop;
-  loop->timer = main_.after(0, [alive = std::weak_ptr<TavroIdentification*>(alive_), loop] {
-    if (const auto self = alive.lock()) (*self)->runDetectPass(loop);
-  });
+  cancelLoop();
+  loop_ = std::make_shared<DetectLoop>();
+  schedulePass(loop_, 0);
 }
 
 void TavroIdentification::stopDetection() {
-  if (loop_) {
-    loop_->cancelled = true;
-    if (loop_->timer) loop_->timer->cancel();
-    loop_.reset();
-  }
+  cancelLoop();
   abandonCapture();
   frames_.reset();
+}
+
+void TavroIdentification::cancelLoop() {
+  if (!loop_) return;
+  loop_->cancelled = true;
+  if (loop_->timer) loop_->timer->cancel();
+  loop_.reset();
+}
+
+void TavroIdentification::schedulePass(const std::shared_ptr<DetectLoop>& loop, double seconds) {
+  loop->timer = main_.after(seconds, [alive = std::weak_ptr<TavroIdentification*>(alive_), loop] {
+    if (const auto self = alive.lock()) (*self)->runDetectPass(loop);
+  });
 }
 
 // One pass: a tick, then a sleep of what is left of the tick period, so ticks start 0.5 s apart
@@ -89,10 +92,7 @@ void TavroIdentification::runDetectPass(const std::shared_ptr<DetectLoop>& loop)
   detectTick([this, loop, startedAt] {
     if (loop->cancelled) return;
     const double rest = TavroDetector::tickInterval - (clock_.monotonicSeconds() - startedAt);
-    loop->timer = main_.after(std::max(rest, 0.0),
-                              [alive = std::weak_ptr<TavroIdentification*>(alive_), loop] {
-                                if (const auto self = alive.lock()) (*self)->runDetectPass(loop);
-                              });
+    schedulePass(loop, std::max(rest, 0.0));
   });
 }
 
