@@ -21,12 +21,14 @@
 #include "capture/audio/app_audio_capture.h"
 #include "capture/audio/mic_capture.h"
 #include "capture/speech/speech_transcriber.h"
+#include "identification/window_snapshot.h"
 #include "platform/desktop/desktop_permissions.h"
 #include "platform/pulse/pulse_app_audio_service.h"
 #include "platform/pulse/pulse_mic_input.h"
 #include "platform/qt/desktop_settings_opener.h"
 #include "platform/qt/file_manager_revealer.h"
 #include "platform/qt/qsettings_store.h"
+#include "platform/qt/qt_image_codec.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/speech/sphinx_recognizer_factory.h"
 #include "platform/x11/x11_capture_content.h"
@@ -111,6 +113,8 @@ class SessionEndToEnd : public ::testing::Test {
     settings = std::make_unique<QSettingsStore>((dir / "Quillory.conf").string());
     if (configure) configure(*settings);
     content = std::make_unique<X11CaptureContent>();
+    windowWorker = std::make_unique<ThreadSerialQueue>("tavro.capture.window");
+    windowFrames = std::make_unique<WindowSnapshotter>(*content, *windowWorker, *main);
     audioService = std::make_unique<PulseAppAudioService>();
     appAudio = std::make_unique<AppAudioCapture>(*content, *audioService, clock, *main);
     mic = std::make_unique<MicCapture>([] { return std::make_unique<PulseMicInput>(); }, clock,
@@ -137,6 +141,8 @@ class SessionEndToEnd : public ::testing::Test {
         .documents = dir / "Documents",
         .logs = dir / "state",
         .applicationData = dir / "share",
+        .imageCodec = codec,
+        .windowFrames = *windowFrames,
         .appAudio = *appAudio,
         .micCapture = *mic,
         .tavroSpeech = tavroSpeech,
@@ -210,6 +216,9 @@ class SessionEndToEnd : public ::testing::Test {
   std::unique_ptr<QtScheduler> main;
   std::unique_ptr<QSettingsStore> settings;
   std::unique_ptr<X11CaptureContent> content;
+  QtImageCodec codec;
+  std::unique_ptr<ThreadSerialQueue> windowWorker;
+  std::unique_ptr<WindowSnapshotter> windowFrames;
   std::unique_ptr<PulseAppAudioService> audioService;
   std::unique_ptr<AppAudioCapture> appAudio;
   std::unique_ptr<MicCapture> mic;
