@@ -1,6 +1,7 @@
-// The detector and the suggestion watch against a line-by-line transcription of their rules,
-// on random inputs drawn around every threshold. Distances are numbers here: what a distance
-// that is not a number does is decided separately.
+// The detector against a plain model of its rules, written step by step from them, on random
+// tables and frame deltas drawn at, just above and just below every threshold, with ties and
+// missing deltas. Distances are numbers here: what a distance that is not a number does is
+// tested with the scenarios.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +9,14 @@
 #include <random>
 #include <vector>
 
-#include "identification/snapshot_suggestion_watch.h"
 #include "identification/tavro_detector.h"
 #include "identification_test_support.h"
 
 namespace quillory {
 namespace {
 
-struct Reference {
+// The rules, one by one, on the same state the detector keeps.
+struct Model {
   std::optional<Uuid> active;
   bool unknown = false;
   std::optional<Uuid> pending;
@@ -147,15 +148,15 @@ float around(std::mt19937& random) {
   }
 }
 
-TEST(TavroDetectorReference, EveryStepFollowsTheRules) {
+TEST(TavroDetectorModel, EveryStepAroundEveryThresholdMatchesTheModel) {
   std::mt19937 random(20240611);
   const std::vector<char> letters = {'A', 'B', 'C'};
   for (int run = 0; run < 3000; ++run) {
     TavroDetector detector;
-    Reference reference;
+    Model model;
     if (run % 3 == 1) {
       detector.force(profileId('A'));
-      reference.active = profileId('A');
+      model.active = profileId('A');
     }
     for (int tick = 0; tick < 12; ++tick) {
       ProfileDistances table;
@@ -170,14 +171,14 @@ TEST(TavroDetectorReference, EveryStepFollowsTheRules) {
       std::optional<float> delta;
       if (std::uniform_int_distribution<int>(0, 4)(random) != 0) delta = around(random);
       const DetectionTick got = detector.step(table, delta);
-      const DetectionTick want = reference.step(table, delta);
+      const DetectionTick want = model.step(table, delta);
       ASSERT_EQ(got, want) << "run " << run << " tick " << tick;
-      ASSERT_EQ(detector.active(), reference.active);
-      ASSERT_EQ(detector.unknown(), reference.unknown);
-      ASSERT_EQ(detector.pending(), reference.pending);
-      ASSERT_EQ(detector.pendingCount(), reference.pendingCount);
-      ASSERT_EQ(detector.unknownStreak(), reference.unknownStreak);
-      ASSERT_EQ(TavroDetector::isClearlyCurrent(got), Reference::clearlyCurrent(got));
+      ASSERT_EQ(detector.active(), model.active);
+      ASSERT_EQ(detector.unknown(), model.unknown);
+      ASSERT_EQ(detector.pending(), model.pending);
+      ASSERT_EQ(detector.pendingCount(), model.pendingCount);
+      ASSERT_EQ(detector.unknownStreak(), model.unknownStreak);
+      ASSERT_EQ(TavroDetector::isClearlyCurrent(got), Model::clearlyCurrent(got));
     }
   }
 }
