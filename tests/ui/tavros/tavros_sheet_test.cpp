@@ -153,6 +153,17 @@ TEST_F(TavrosSheetTest, RowsShowTheProfilesAndAMissingSnapshotAsAnOutline) {
   EXPECT_NE(row(oonaID)->findChild<QPushButton*>("addSnapshot"), nullptr);
 }
 
+// A link in place of a profile folder leads out of the library: nothing behind it is shown.
+TEST_F(TavrosSheetTest, ALinkedProfileFolderShowsNoPictureFromOutside) {
+  quillory::testing::TempDir outside;
+  quillory::testing::writePicture(outside / "snapshot.png", 96, 128, qRgb(200, 120, 160));
+  std::filesystem::create_directory_symlink(outside.path(), folder / oonaID.text());
+  state.setProfiles({TavroProfile{oonaID, "Oona", "#7FD4A0", {"snapshot.png"}, TavroPronoun::they}});
+  open();
+  EXPECT_TRUE(row(oonaID)->findChildren<QLabel*>("snapshotPicture").isEmpty());
+  EXPECT_EQ(row(oonaID)->findChildren<QLabel*>("missingSnapshot").size(), 1);
+}
+
 TEST_F(TavrosSheetTest, MaryAnnCanBeTypedWholeWhileEveryEditReachesTheModel) {
   addProfiles();
   open();
