@@ -1,0 +1,118 @@
+// Checks found while reading the windows against what they must show: where the settings window
+// opens, and how user-chosen names appear in the menus.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+
+#include "core/support/key_value_store.h"
+#include "runtime/manual_scheduler.h"
+#include "session/session_state.h"
+#include "tests/support/session/fake_session_operations.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/application/ventrell_app.h"
+#include "ui/application/window_registry.h"
+#include "ui/main_window/main_window.h"
+#include "ui/menus/tavro_commands.h"
+#include "ui/permissions/permission_settings.h"
+#include <QStyle>
+
+namespace quillory {
+namespace {
+
+class WindowTextsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { uiApplication(); }
+  void TearDown() override { app.reset(); }
+
+  VentrellApp& makeApp() {
+    app = std::make_unique<VentrellApp>(VentrellApp::Services{
+        {state, operations, defaults, scheduler, scheduler}, BuildInfo{}, nullptr,
+        [] { return false; }, [](const QUrl&) {}, [] {}});
+    return *app;
+  }
+
+  SessionState state;
+  quillory::testing::FakeSessionOperations operations;
+  MemoryKeyValueStore defaults;
+  ManualScheduler scheduler;
+  std::unique_ptr<VentrellApp> app;
+};
+
+// The settings scene has no size of its own; the window must still open on the screen.
+TEST_F(WindowTextsTest, TheSettingsWindowOpensInsideTheScreen) {
+  operations.setupGuideFinished = true;
+  makeApp().show();
+  QWidget* window = app->windows().open(VentrellApp::settingsID);
+  ASSERT_NE(window, nullptr);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window->geometry()))
+      << "window " << window->x() << "," << window->y() << " " << window->width() << "x"
+      << window->height() << " on " << area.width() << "x" << area.height();
+  saveScreenshot(*window, "review-settings-placement");
+}
+
+QImage rendered(QMenu& menu) {
+  menu.ensurePolished();
+  menu.adjustSize();
+  return menu.grab().toImage();
+}
+
+// A profile's name is its menu item's title, character for character: an "&" in it is not a
+// keyboard-mnemonic marker.
+TEST_F(WindowTextsTest, AProfileNameWithAnAmpersandIsShownAsItIs) {
+  operations.setupGuideFinished = true;
+  makeApp();
+  state.setProfiles({TavroProfile{Uuid::random(), "Rock&Roll", "#FF0000", {}, TavroPronoun::she}});
+  QMenu* tavro = app->commands().menu("Tavro");
+  ASSERT_NE(tavro, nullptr);
+
+  // The same menu written out by hand, with the ampersand escaped as Qt wants it shown.
+  QMenu expected;
+  expected.addAction("Auto");
+  expected.addAction("Rock&&Roll");
+  expected.addSeparator();
+  expected.addAction(QString::fromUtf8("Edit Tavros\u2026"));
+  const QImage shown = rendered(*tavro);
+  const QImage wanted = rendered(expected);
+  shown.save(QStringLiteral(QUILLORY_SCREENSHOT_DIR) + "/review-tavro-menu-ampersand.png");
+  wanted.save(QStringLiteral(QUILLORY_SCREENSHOT_DIR) + "/review-tavro-menu-ampersand-wanted.png");
+  EXPECT_EQ(shown, wanted) << "the item is drawn as \"RockRoll\" with the R underlined";
+}
+
+}  // namespace
+}  // namespace quillory
+
+namespace quillory {
+namespace {
+
+// The status stands apart from the title at the desktop's usual spacing, not glued to it.
+TEST(PermissionRowSpacing, TheStatusDoesNotTouchTheTitle) {
+  uiApplication();
+  SessionState state;
+  quillory::testing::FakeSessionOperations operations;
+  for (auto style : {PermissionRows::Style::settings, PermissionRows::Style::guide}) {
+    PermissionSettings rows(state, operations, style);
+    rows.resize(520, 400);
+    rows.show();
+    QApplication::processEvents();
+    QWidget* row = rows.findChild<QWidget*>("Input Monitoring");
+    ASSERT_NE(row, nullptr);
+    auto* title = row->findChild<QLabel*>("title");
+    auto* status = row->findChild<QLabel*>("status");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(status, nullptr);
+    const int gap = status->geometry().left() - title->geometry().right() - 1;
+    const int usual = rows.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    EXPECT_GE(gap, std::max(usual, 6)) << (style == PermissionRows::Style::settings ? "settings" : "guide")
+                                       << ": " << gap << " px between \"Input Monitoring\" and its status";
+  }
+}
+
+}  // namespace
+}  // namespace quillory
