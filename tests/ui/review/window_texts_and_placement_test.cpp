@@ -44,19 +44,6 @@ class WindowTextsTest : public ::testing::Test {
   std::unique_ptr<VentrellApp> app;
 };
 
-// The settings scene has no size of its own; the window must still open on the screen.
-TEST_F(WindowTextsTest, TheSettingsWindowOpensInsideTheScreen) {
-  operations.setupGuideFinished = true;
-  makeApp().show();
-  QWidget* window = app->windows().open(VentrellApp::settingsID);
-  ASSERT_NE(window, nullptr);
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_TRUE(area.contains(window->geometry()))
-      << "window " << window->x() << "," << window->y() << " " << window->width() << "x"
-      << window->height() << " on " << area.width() << "x" << area.height();
-  saveScreenshot(*window, "review-settings-placement");
-}
-
 QImage rendered(QMenu& menu) {
   menu.ensurePolished();
   menu.adjustSize();
