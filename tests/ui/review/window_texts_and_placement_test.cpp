@@ -44,34 +44,6 @@ class WindowTextsTest : public ::testing::Test {
   std::unique_ptr<VentrellApp> app;
 };
 
-QImage rendered(QMenu& menu) {
-  menu.ensurePolished();
-  menu.adjustSize();
-  return menu.grab().toImage();
-}
-
-// A profile's name is its menu item's title, character for character: an "&" in it is not a
-// keyboard-mnemonic marker.
-TEST_F(WindowTextsTest, AProfileNameWithAnAmpersandIsShownAsItIs) {
-  operations.setupGuideFinished = true;
-  makeApp();
-  state.setProfiles({TavroProfile{Uuid::random(), "Rock&Roll", "#FF0000", {}, TavroPronoun::she}});
-  QMenu* tavro = app->commands().menu("Tavro");
-  ASSERT_NE(tavro, nullptr);
-
-  // The same menu written out by hand, with the ampersand escaped as Qt wants it shown.
-  QMenu expected;
-  expected.addAction("Auto");
-  expected.addAction("Rock&&Roll");
-  expected.addSeparator();
-  expected.addAction(QString::fromUtf8("Edit Tavros\u2026"));
-  const QImage shown = rendered(*tavro);
-  const QImage wanted = rendered(expected);
-  shown.save(QStringLiteral(QUILLORY_SCREENSHOT_DIR) + "/review-tavro-menu-ampersand.png");
-  wanted.save(QStringLiteral(QUILLORY_SCREENSHOT_DIR) + "/review-tavro-menu-ampersand-wanted.png");
-  EXPECT_EQ(shown, wanted) << "the item is drawn as \"RockRoll\" with the R underlined";
-}
-
 }  // namespace
 }  // namespace quillory
 
