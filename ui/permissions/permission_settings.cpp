@@ -45,7 +45,7 @@ PermissionSettings::PermissionSettings(SessionState& state, SessionOperations& o
     requestButton->setObjectName("request");
     requestButton->setAutoDefault(false);
     requestButton->setToolTip(QString::fromStdString(row.requestHelp));
-    auto* settingsButton = new QPushButton(qtText(PermissionRows::settingsTitle), rowWidget);
+    auto* settingsButton = new QPushButton(QString::fromStdString(row.settingsTitle), rowWidget);
     settingsButton->setObjectName("systemSettings");
     settingsButton->setAutoDefault(false);
     settingsButton->setToolTip(QString::fromStdString(row.settingsHelp));

@@ -61,14 +61,17 @@ TEST_F(PermissionSettingsTest, ButtonsAskTheModelAndOpenTheirPanes) {
   struct Case {
     QString title;
     std::vector<std::string> requestCalls;
+    QString settingsTitle;
     std::string settingsCall;
   };
   const std::vector<Case> cases = {
-      {"Screen Recording", {"requestScreenRecording", "refreshPermissions"},
+      {"Screen Recording", {"requestScreenRecording", "refreshPermissions"}, "How to Enable",
        "openPrivacySettings screenRecording"},
-      {"Microphone", {"requestMicrophone"}, "openPrivacySettings microphone"},
-      {"Speech Recognition", {"requestSpeech"}, "openPrivacySettings speechRecognition"},
-      {"Input Monitoring", {"openInputMonitoringSettings"}, "openPrivacySettings inputMonitoring"},
+      {"Microphone", {"requestMicrophone"}, "Sound Settings", "openPrivacySettings microphone"},
+      {"Speech Recognition", {"requestSpeech"}, "How to Enable",
+       "openPrivacySettings speechRecognition"},
+      {"Input Monitoring", {"openInputMonitoringSettings"}, "How to Enable",
+       "openPrivacySettings inputMonitoring"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title.toStdString());
@@ -77,8 +80,8 @@ TEST_F(PermissionSettingsTest, ButtonsAskTheModelAndOpenTheirPanes) {
     ASSERT_TRUE(request && settings);
     EXPECT_EQ(request->text(), "Request");
     EXPECT_EQ(request->toolTip(), "Request " + c.title);
-    EXPECT_EQ(settings->text(), "System Settings");
-    EXPECT_EQ(settings->toolTip(), "System Settings");
+    EXPECT_EQ(settings->text(), c.settingsTitle);
+    EXPECT_EQ(settings->toolTip(), c.settingsTitle);
     operations.calls.clear();
     request->click();
     EXPECT_EQ(operations.calls, c.requestCalls);
