@@ -37,11 +37,12 @@ constexpr Texts speechTexts{
 constexpr Texts inputTexts{
     "Input Monitoring",
     howToEnableTitle,
-    "Push-to-talk reads the key through XInput 2, which an X11 session (or XWayland) provides. "
-    "Request checks it again and shows what it needs. Until then, Me stays always-on.",
+    "Push-to-talk reads the key through XInput 2, which an X11 session provides (under Wayland, "
+    "only while an X11 window has the focus). Request checks it again and shows what it needs. "
+    "Until then, Me stays always-on.",
     "The push-to-talk key defaults to Right Super. Set it to the same key as your tavro app. "
-    "The key is read through XInput 2, which an X11 session (or XWayland) provides. Until "
-    "then, Me stays always-on."};
+    "The key is read through XInput 2, which an X11 session provides (under Wayland, only while "
+    "an X11 window has the focus). Without it, Me stays always-on."};
 
 Row row(const Texts& texts, bool granted, Request request, PrivacyPane pane, Style style) {
   Row row;
