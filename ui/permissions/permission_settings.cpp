@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "session/session_operations.h"
@@ -16,6 +17,14 @@ namespace {
 
 const QColor grantedColor(0x2e, 0x9d, 0x4f);
 const QColor notGrantedColor(0xe0, 0x7b, 0x10);
+
+// The spacing the style gives a row of its own. A nested row would take its column's 2 or 4
+// instead, and the status would touch the title.
+int defaultRowSpacing(const QStyle& style) {
+  const int spacing = style.pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+  return spacing >= 0 ? spacing
+                      : style.layoutSpacing(QSizePolicy::Label, QSizePolicy::Label, Qt::Horizontal);
+}
 
 }  // namespace
 
@@ -36,6 +45,7 @@ PermissionSettings::PermissionSettings(SessionState& state, SessionOperations& o
     lines->setSpacing(guide ? 4 : 2);
 
     auto* line = new QHBoxLayout;
+    line->setSpacing(defaultRowSpacing(*rowWidget->style()));
     auto* title = new QLabel(QString::fromStdString(row.title), rowWidget);
     title->setObjectName("title");
     TextStyles::setFont(*title, guide ? TextStyles::Font::headline : TextStyles::Font::bodyMedium);

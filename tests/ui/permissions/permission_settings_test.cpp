@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "session/session_state.h"
 #include "tests/support/session/fake_session_operations.h"
@@ -106,6 +109,25 @@ TEST_F(PermissionSettingsTest, GuideStepsHaveNoHelpTexts) {
   }
   rowButton("Speech Recognition", "systemSettings")->click();
   EXPECT_EQ(operations.last(), "openPrivacySettings speechRecognition");
+}
+
+// The status stands apart from the title at the desktop's usual spacing, not glued to it.
+TEST_F(PermissionSettingsTest, TheStatusDoesNotTouchTheTitle) {
+  for (auto style : {PermissionRows::Style::settings, PermissionRows::Style::guide}) {
+    SCOPED_TRACE(style == PermissionRows::Style::settings ? "settings" : "guide");
+    make(style).resize(520, 400);
+    rows->show();
+    QApplication::processEvents();
+    for (const QString& title : titles) {
+      SCOPED_TRACE(title.toStdString());
+      auto* shownTitle = row(title)->findChild<QLabel*>("title");
+      auto* shownStatus = row(title)->findChild<QLabel*>("status");
+      ASSERT_TRUE(shownTitle && shownStatus);
+      const int gap = shownStatus->geometry().left() - shownTitle->geometry().right() - 1;
+      const int usual = rows->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+      EXPECT_GE(gap, std::max(usual, 6)) << gap << " px between the title and its status";
+    }
+  }
 }
 
 }  // namespace
