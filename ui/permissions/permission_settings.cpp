@@ -1,5 +1,6 @@
 #include "ui/permissions/permission_settings.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "session/session_state.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/text_styles.h"
+#include "ui/support/system_look.h"
 
 namespace quillory {
 
@@ -96,14 +98,30 @@ PermissionRows::Flags PermissionSettings::flags() const {
                                state_.speechGranted(), state_.inputMonitorGranted()};
 }
 
+void PermissionSettings::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The statuses' colours follow the look, light or dark.
+  if (event->type() == QEvent::PaletteChange) refresh();
+}
+
 void PermissionSettings::refresh() {
+  // Green and orange, as dark (on a dark window, as light) as reading them needs. A section
+  // lays a shade over the window (about 1 % in Fusion), so they aim at a background a little
+  // nearer the text than the window itself.
+  const QColor window = palette().color(QPalette::Window);
+  const QColor text = palette().color(QPalette::WindowText);
+  const QColor behind = QColor::fromRgbF(window.redF() * 0.96f + text.redF() * 0.04f,
+                                         window.greenF() * 0.96f + text.greenF() * 0.04f,
+                                         window.blueF() * 0.96f + text.blueF() * 0.04f);
+  const QColor granted = SystemLook::readable(grantedColor, behind);
+  const QColor notGranted = SystemLook::readable(notGrantedColor, behind);
   const auto rows = PermissionRows::rows(flags(), style_);
   for (size_t i = 0; i < rows.size() && i < rows_.size(); ++i) {
     QLabel* status = rows_[i].status;
     status->setText(qtText(PermissionRows::statusText(rows[i].granted)));
-    QPalette palette = status->palette();
-    palette.setColor(QPalette::WindowText, rows[i].granted ? grantedColor : notGrantedColor);
-    status->setPalette(palette);
+    QPalette shown = status->palette();
+    shown.setColor(QPalette::WindowText, rows[i].granted ? granted : notGranted);
+    status->setPalette(shown);
   }
 }
 

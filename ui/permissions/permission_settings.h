@@ -22,6 +22,9 @@ class PermissionSettings : public QWidget {
   PermissionSettings(SessionState& state, SessionOperations& operations,
                      PermissionRows::Style style, QWidget* parent = nullptr);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   struct RowWidgets {
     QLabel* status = nullptr;
