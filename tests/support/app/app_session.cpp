@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "tests/support/app/app_driving.h"
+#include "tests/support/qt/qt_test_loop.h"
 
 namespace quillory::testing {
 
@@ -98,6 +100,16 @@ void AppSession::startTavroApp() {
 void AppSession::cue() {
   ASSERT_TRUE(tavroApp_);
   ::kill(tavroApp_->pid(), SIGUSR1);
+}
+
+void AppSession::speakIntoTheMicrophone() {
+  const char* sink = std::getenv("QUILLORY_TEST_MIC_SINK");
+  ASSERT_NE(sink, nullptr) << "needs the test microphone of scripts/test";
+  ChildProcess player({"paplay", "--latency-msec=30", "-d", sink, (dir_ / "user.wav").string()});
+  bool played = false;
+  ASSERT_TRUE(runUntil([&] { return played = played || player.waitExit(std::chrono::milliseconds(10)); },
+                       20000));
+  EXPECT_EQ(player.waitStatus(), 0) << "paplay failed";
 }
 
 std::vector<std::string> AppSession::transcript() const {

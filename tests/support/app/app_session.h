@@ -38,6 +38,9 @@ class AppSession : public ::testing::Test {
   void startTavroApp();
   // The tavro app says its next sentence.
   void cue();
+  // Plays the user's sentence into the test microphone, running the event loop until it has
+  // been played.
+  void speakIntoTheMicrophone();
 
   // The newest transcript's lines (empty when there is none).
   std::vector<std::string> transcript() const;
