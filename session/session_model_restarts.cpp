@@ -99,11 +99,12 @@ void SessionModel::attemptCaptureRestart() {
   }
   restarts_.restartAttempts.push_back(at);
   restarts_.restartUnderWay = true;
-  restarts_.restartWait = services_.main.after(
-      CaptureRestarts::restartDelay,
-      [alive = std::weak_ptr<SessionModel*>(alive_), bundleID = *selected] {
-        if (auto model = alive.lock()) (*model)->replaceCaptureStream(bundleID);
-      });
+  restarts_.restartWait =
+      services_.main.after(CaptureRestarts::restartDelay,
+                           [alive = std::weak_ptr<SessionModel*>(alive_), bundleID = *selected] {
+                             if (auto model = alive.lock())
+                               (*model)->replaceCaptureStream(bundleID);
+                           });
 }
 
 void SessionModel::replaceCaptureStream(const std::string& bundleID) {
@@ -135,6 +136,12 @@ void SessionModel::replaceCaptureStream(const std::string& bundleID) {
     state_.setStatus(std::string(SessionStatus::listening));
   }
   endCaptureRestart();
+  // The capture runs again, so the sound server is reachable: a microphone whose input tap
+  // could not be restarted meanwhile (the server was away) comes back with it. Nothing else
+  // would restart it while the user's recognizer keeps its task open.
+  if (!services_.micCapture.isRunning()) {
+    restartMicInputTap("mic input tap restart with the restarted capture");
+  }
 }
 
 void SessionModel::endCaptureRestart() {
@@ -158,13 +165,13 @@ void SessionModel::startAppWatch() {
 }
 
 void SessionModel::scheduleAppWatchStep() {
-  restarts_.appWatch = services_.main.after(
-      CaptureRestarts::appWatchInterval, [alive = std::weak_ptr<SessionModel*>(alive_)] {
-        auto model = alive.lock();
-        if (!model) return;
-        (*model)->checkChosenAppReopened();
-        (*model)->scheduleAppWatchStep();
-      });
+  restarts_.appWatch = services_.main.after(CaptureRestarts::appWatchInterval,
+                                            [alive = std::weak_ptr<SessionModel*>(alive_)] {
+                                              auto model = alive.lock();
+                                              if (!model) return;
+                                              (*model)->checkChosenAppReopened();
+                                              (*model)->scheduleAppWatchStep();
+                                            });
 }
 
 void SessionModel::cancelAppWatch() {
@@ -173,7 +180,9 @@ void SessionModel::cancelAppWatch() {
 }
 
 // Stop's part: the restart under way ends without another attempt.
-void SessionModel::cancelCaptureRestart() { endCaptureRestart(); }
+void SessionModel::cancelCaptureRestart() {
+  endCaptureRestart();
+}
 
 void SessionModel::checkChosenAppReopened() {
   const std::optional<std::string> bundleID = state_.selectedBundleID();

@@ -17,6 +17,7 @@
 #include "runtime/clock.h"
 #include "runtime/manual_scheduler.h"
 #include "tests/platform/audio_test_support.h"
+#include "tests/platform/own_sound_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -310,64 +311,10 @@ TEST_F(PulseAppAudio, AudioKeepsFlowingWhileTheAppCheckWaits) {
   stream->stop();
 }
 
-// A sound server of this test's own, of the kind the shared one is, on a socket in a temporary
-// folder: PulseAudio, or PipeWire with its session manager and PulseAudio service (on the
-// session bus of scripts/test).
-class OwnServer {
- public:
-  explicit OwnServer(const std::filesystem::path& dir)
-      : dir_(dir), pipeWire_(testing::soundServerIsPipeWire()) {
-    std::filesystem::create_directories(runtime() / "pulse");
-    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
-    testing::writeFile(dir_ / "server.pa",
-                       "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
-                           socket() + "\n");
-  }
-  std::string socket() const { return (runtime() / "pulse" / "native").string(); }
-  std::string address() const { return "unix:" + socket(); }
-  void start() {
-    std::filesystem::remove(socket());
-    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime().string(),
-                                       "PIPEWIRE_RUNTIME_DIR=" + runtime().string(),
-                                       "XDG_STATE_HOME=" + (dir_ / "state").string()};
-    const std::string log = (dir_ / "server.log").string();
-    const std::vector<std::string> programs =
-        pipeWire_ ? std::vector<std::string>{"pipewire", "wireplumber", "pipewire-pulse"}
-                  : std::vector<std::string>{
-                        "pulseaudio -n -F '" + (dir_ / "server.pa").string() +
-                        "' --daemonize=no --exit-idle-time=-1 --disallow-exit"};
-    for (const auto& program : programs) {
-      processes_.push_back(std::make_unique<ChildProcess>(
-          std::vector<std::string>{"sh", "-c", "exec " + program + " >>'" + log + "' 2>&1"},
-          env));
-    }
-    const std::string pactl = "PULSE_SERVER=" + address() + " pactl ";
-    ASSERT_TRUE(eventually([&] { return testing::run(pactl + "info >/dev/null 2>&1"); }, 10s));
-    ASSERT_TRUE(testing::run(pactl +
-                             "load-module module-null-sink sink_name=own_out rate=48000 "
-                             "channels=2 >/dev/null"));
-    ASSERT_TRUE(testing::run(pactl + "set-default-sink own_out"));
-    ASSERT_TRUE(eventually(
-        [&] { return testing::output(pactl + "get-default-sink") == "own_out\n"; }, 10s));
-  }
-  // Kills the whole server at once, its PulseAudio service first.
-  void kill() {
-    while (!processes_.empty()) processes_.pop_back();
-  }
-
- private:
-  std::filesystem::path runtime() const { return dir_ / "runtime"; }
-
-  std::filesystem::path dir_;
-  bool pipeWire_;
-  std::vector<std::unique_ptr<ChildProcess>> processes_;  // in the order they started
-};
-
 TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {
-  OwnServer server(dir / "server");
+  testing::OwnSoundServer server(dir / "server");
   server.start();
-  const std::string shared = std::getenv("PULSE_SERVER");
-  setenv("PULSE_SERVER", server.address().c_str(), 1);
+  testing::SoundServerOverride own(server.address());
   makeCapture();
   auto app = std::make_unique<ChildProcess>(
       std::vector<std::string>{QUILLORY_TAVRO_APP, (dir / "later.wav").string()});
@@ -393,7 +340,6 @@ TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {
   EXPECT_TRUE(eventually([&] { return prominence(tail(audio.samples(), 8000), 1000) > 50; }, 10s));
   capture->stop();
   EXPECT_EQ(stopsSoFar().size(), 1u);
-  setenv("PULSE_SERVER", shared.c_str(), 1);
 }
 
 }  // namespace

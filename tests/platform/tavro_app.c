@@ -4,7 +4,8 @@
  * The player is paplay (a PulseAudio client), or pw-play (a native PipeWire client) when the
  * first argument is --pw-play. With "--paint" before everything, the window is 300x200 at
  * (100, 100) and the app draws it itself, as most apps do: four quadrants (red, green, blue,
- * yellow), painted again on every Expose. */
+ * yellow), painted again on every Expose. In place of a clip, "--wait-usr1" makes the app wait
+ * for SIGUSR1 before it plays the next one. */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,6 +22,12 @@ static volatile sig_atomic_t quitting = 0;
 static void onTerm(int sig) {
   (void)sig;
   quitting = 1;
+}
+
+static volatile sig_atomic_t resumed = 0;
+static void onResume(int sig) {
+  (void)sig;
+  resumed = 1;
 }
 
 static void paintQuadrants(Display* display, Window window, GC gc) {
@@ -61,6 +68,9 @@ int main(int argc, char** argv) {
   sa.sa_handler = onTerm;
   sigaction(SIGTERM, &sa, NULL);
   sigaction(SIGINT, &sa, NULL);
+  struct sigaction resume = {0};
+  resume.sa_handler = onResume;
+  sigaction(SIGUSR1, &resume, NULL);
 
   Display* display = XOpenDisplay(NULL);
   if (!display) {
@@ -116,6 +126,11 @@ int main(int argc, char** argv) {
     latency = "--latency=30ms";
   }
   for (int i = first; i < argc && !quitting; ++i) {
+    if (strcmp(argv[i], "--wait-usr1") == 0) {
+      while (!quitting && !resumed) pause_ms(20);
+      resumed = 0;
+      continue;
+    }
     pid_t child = fork();
     if (child == 0) {
       execlp(player, player, latency, argv[i], (char*)NULL);

@@ -24,7 +24,9 @@ const std::string lostLine = "Capture restarted: Capture stopped (PulseAudio 6)"
 
 // Names a table's row in test output by its name.
 template <typename Case>
-  requires requires(const Case& c) { c.name; }
+requires requires(const Case& c) {
+  c.name;
+}
 void PrintTo(const Case& row, std::ostream* out) {
   *out << row.name;
 }
@@ -83,8 +85,9 @@ TEST_F(CaptureRestart, AStopWhileTheAppRunsIsWrittenAndTheStreamReplaced1_5sLate
                                       "audio watchOutputDevice"}));
   EXPECT_EQ(status(), "Listening.");
   EXPECT_FALSE(h.state().reconnecting());
-  EXPECT_TRUE(h.logged("audio capture restarting bundle=org.tavro.app sandbox container=none "
-                       "appstoreFlag=no bundle=quillory"));
+  EXPECT_TRUE(
+      h.logged("audio capture restarting bundle=org.tavro.app sandbox container=none "
+               "appstoreFlag=no bundle=quillory"));
   EXPECT_TRUE(h.logged("audio capture restarted bundle=org.tavro.app"));
   EXPECT_EQ(restartLines(), (std::vector<std::string>{lostLine}));
 }
@@ -173,8 +176,9 @@ TEST_P(CaptureRestartFailingStart, EachFailureTriesAgain1_5sLaterWithinTheAllowa
   streamStops();
   h.advance(1.5);
   EXPECT_EQ(status(), "Reconnecting…");
-  EXPECT_TRUE(h.logged("audio capture restart failed bundle=org.tavro.app That app isn't "
-                       "available to capture. Refresh the list and try again."));
+  EXPECT_TRUE(
+      h.logged("audio capture restart failed bundle=org.tavro.app That app isn't "
+               "available to capture. Refresh the list and try again."));
   h.advance(1.5);
   EXPECT_EQ(captureStarts(), 2);
   h.advance(1.5);
@@ -280,18 +284,16 @@ TEST_P(OutputDeviceChanges, RestartAtMostOncePer1_5s) {
   }
   h.advance(5);
   EXPECT_EQ(captureStarts(), GetParam().restarts);
-  EXPECT_EQ(restartLines(),
-            std::vector<std::string>(static_cast<size_t>(GetParam().restarts),
-                                     "Capture restarted: Output device changed"));
+  EXPECT_EQ(restartLines(), std::vector<std::string>(static_cast<size_t>(GetParam().restarts),
+                                                     "Capture restarted: Output device changed"));
   EXPECT_EQ(status(), "Listening.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , OutputDeviceChanges,
-    ::testing::Values(DeviceChangeCase{"At0And1And2s", {0, 1, 2}, 2},
-                      DeviceChangeCase{"At0AndExactly1_5s", {0, 1.5}, 1},
-                      DeviceChangeCase{"At0And1_6s", {0, 1.6}, 2}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, OutputDeviceChanges,
+                         ::testing::Values(DeviceChangeCase{"At0And1And2s", {0, 1, 2}, 2},
+                                           DeviceChangeCase{"At0AndExactly1_5s", {0, 1.5}, 1},
+                                           DeviceChangeCase{"At0And1_6s", {0, 1.6}, 2}),
+                         [](const auto& info) { return info.param.name; });
 
 // With no app chosen there is nothing to restart: the wait ends with Retry.
 struct NoAppCase {
@@ -322,11 +324,10 @@ TEST_P(CaptureRestartWithoutApp, EndsTheWaitWithRetryAndAsksForTheApp) {
 
 INSTANTIATE_TEST_SUITE_P(
     , CaptureRestartWithoutApp,
-    ::testing::Values(NoAppCase{"UnexpectedStop", [](CaptureRestart& t) { t.streamStops(); },
-                                lostLine},
-                      NoAppCase{"OutputDeviceChange",
-                                [](CaptureRestart& t) { t.outputDeviceChanges(); },
-                                "Capture restarted: Output device changed"}),
+    ::testing::Values(
+        NoAppCase{"UnexpectedStop", [](CaptureRestart& t) { t.streamStops(); }, lostLine},
+        NoAppCase{"OutputDeviceChange", [](CaptureRestart& t) { t.outputDeviceChanges(); },
+                  "Capture restarted: Output device changed"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CaptureRestart, ACauseDuringARestartWritesItsLineAndJoinsIt) {
@@ -428,19 +429,43 @@ TEST_P(CaptureRestartListening, ARestartEndsWithTheSessionsListeningText) {
 
 INSTANTIATE_TEST_SUITE_P(
     , CaptureRestartListening,
-    ::testing::Values(
-        ListeningCase{"TavroOnly", [](SessionHarness&) {}, "Listening."},
-        ListeningCase{"MicCaptioningOff",
-                      [](SessionHarness& h) { h.state().setMicCaptioningOff(true); },
-                      "Listening. Mic captioning is off. Typed notes still work."},
-        ListeningCase{"BothRecognizers",
-                      [](SessionHarness& h) {
-                        h.tavro->onActive(true);
-                        h.me->onActive(true);
-                        h.run();
-                      },
-                      "Listening. Tavro and Me are both captioning."}),
+    ::testing::Values(ListeningCase{"TavroOnly", [](SessionHarness&) {}, "Listening."},
+                      ListeningCase{"MicCaptioningOff",
+                                    [](SessionHarness& h) { h.state().setMicCaptioningOff(true); },
+                                    "Listening. Mic captioning is off. Typed notes still work."},
+                      ListeningCase{"BothRecognizers",
+                                    [](SessionHarness& h) {
+                                      h.tavro->onActive(true);
+                                      h.me->onActive(true);
+                                      h.run();
+                                    },
+                                    "Listening. Tavro and Me are both captioning."}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(CaptureRestart, AMicrophoneWhoseTapRestartFailedComesBackWithTheRestartedCapture) {
+  // The sound server went away: the microphone's route change comes while it is down.
+  h.mic.startFailures.push_back(std::make_exception_ptr(
+      PlatformError("PulseAudio", 6, "Couldn't connect to the sound server: Connection refused.")));
+  h.mic.onConfigurationChange();
+  h.run();
+  ASSERT_TRUE(
+      h.logged("mic input tap restart failed: Couldn't connect to the sound server: "
+               "Connection refused."));
+  streamStops();
+  h.advance(1.5);
+  EXPECT_EQ(h.callsSince(started),
+            (std::vector<std::string>{"mic start", "audio stop", "audio start org.tavro.app",
+                                      "audio watchOutputDevice", "mic start"}));
+  EXPECT_TRUE(h.logged("mic input tap restart with the restarted capture"));
+  EXPECT_TRUE(h.logged("mic input tap restarted. running=true"));
+  EXPECT_EQ(status(), "Listening.");
+
+  // A running microphone is left alone by the next restart.
+  const size_t before = h.calls.size();
+  streamStops();
+  h.advance(1.5);
+  EXPECT_EQ(countCalls(h.callsSince(before), "mic start"), 0);
+}
 
 // The microphone's route change and its engine stall restart its input tap.
 struct MicTapCase {
