@@ -52,7 +52,6 @@ SessionModel::~SessionModel() {
   // Deliveries still on their way and posted continuations find no model.
   hop_->setModel(nullptr);
   alive_.reset();
-  if (bugReportClose_) bugReportClose_->cancel();
   if (restarts_.appWatch) restarts_.appWatch->cancel();
   if (detection_.detectWatch) detection_.detectWatch->cancel();
   if (arrangement_.talkRelease) arrangement_.talkRelease->cancel();

@@ -14,6 +14,7 @@
 #include "core/caption/log_event.h"
 #include "core/diagnostics/diagnostics.h"
 #include "core/transcript/transcript_log_writer.h"
+#include "session/bug_report_closer.h"
 #include "session/capture_restart_state.h"
 #include "session/recognition_arrangement_state.h"
 #include "session/services/local_key_monitor.h"
@@ -131,7 +132,8 @@ class SessionModel final : public SessionOperations {
   // Applies the caption session's events: segments are written to the transcript and, once
   // written, become committed lines; a retraction takes the speaker's last line back from the
   // file and then from the display; the other events are written only.
-  void applyLogEvents(const std::vector<LogEvent>& events, std::optional<Date> tavroSegmentStart);
+  // True when every event was written.
+  bool applyLogEvents(const std::vector<LogEvent>& events, std::optional<Date> tavroSegmentStart);
   // lines = the committed lines, then the tavro's and the user's live partial line.
   void refreshLines();
 
@@ -245,7 +247,7 @@ class SessionModel final : public SessionOperations {
   TavroDetectionFields detection_;
 
   std::unique_ptr<LocalKeyMonitor::Installation> keyMonitor_;
-  CancelHandle bugReportClose_;
+  BugReportCloser bugReportCloser_{services_.main, [this] { return state_.bugReportGeneration(); }};
   // Checked by posted work, so nothing runs once the model is gone.
   std::shared_ptr<SessionModel*> alive_;
 };

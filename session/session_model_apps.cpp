@@ -45,7 +45,7 @@ void SessionModel::refreshApps() {
     apps.push_back({*app.bundleID, app.localizedName.value_or(*app.bundleID)});
   }
   std::stable_sort(apps.begin(), apps.end(), [](const RunningApp& a, const RunningApp& b) {
-    return Text::compareIgnoringCase(a.name, b.name) < 0;
+    return Text::compareLocalizedIgnoringCase(a.name, b.name) < 0;
   });
   // The chosen app stays offered while it is not running, under the name it was chosen with.
   if (const auto& selected = state_.selectedBundleID(); selected && !seen.contains(*selected)) {

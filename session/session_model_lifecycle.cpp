@@ -199,11 +199,12 @@ void SessionModel::stop(Done done) {
   clearSnapshotSuggestion();
 
   const Date at = now();
-  applyLogEvents(captions_.stop(at), std::nullopt);
+  const bool lastLinesWritten = applyLogEvents(captions_.stop(at), std::nullopt);
   writer_.endSession(at);
   refreshLines();
   endSessionGeneration();
-  state_.setStatus(std::string(SessionStatus::stopped));
+  // Lines that could not be saved leave their failure standing.
+  if (lastLinesWritten) state_.setStatus(std::string(SessionStatus::stopped));
   stopping_ = false;
   finished(done);
 }

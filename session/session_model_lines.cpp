@@ -76,8 +76,9 @@ void SessionModel::logCaptionNote() {
   if (auto note = captions_.takeDiagnosticNote()) log(*note);
 }
 
-void SessionModel::applyLogEvents(const std::vector<LogEvent>& events,
+bool SessionModel::applyLogEvents(const std::vector<LogEvent>& events,
                                   std::optional<Date> tavroSegmentStart) {
+  bool allWritten = true;
   // The tavro line a retraction of this list took back: a tavro segment that follows it
   // replaces it and keeps the identity the join rule gives the two.
   std::optional<DisplayLine> retractedTavro;
@@ -104,6 +105,7 @@ void SessionModel::applyLogEvents(const std::vector<LogEvent>& events,
         writer_.write(event, label);
       } catch (const std::exception& error) {
         state_.setStatus(std::string(SessionStatus::writeFailed) + error.what());
+        allWritten = false;
         continue;
       }
       DisplayLine line;
@@ -128,9 +130,11 @@ void SessionModel::applyLogEvents(const std::vector<LogEvent>& events,
         writer_.write(event);
       } catch (const std::exception& error) {
         state_.setStatus(std::string(SessionStatus::writeFailed) + error.what());
+        allWritten = false;
       }
     }
   }
+  return allWritten;
 }
 
 std::optional<DisplayLine> SessionModel::retractLast(Speaker speaker) {
@@ -140,7 +144,9 @@ std::optional<DisplayLine> SessionModel::retractLast(Speaker speaker) {
     removed = writer_.retractLast(speaker);
   } catch (const std::exception& error) {
     state_.setStatus(std::string(SessionStatus::writeFailed) + error.what());
-    return std::nullopt;
+    // The line stays, in the file and on screen; the line that replaces it still joins its
+    // identity.
+    return committed_.back();
   }
   // The line the caption session takes back may be one whose write failed: it was never
   // shown, and the last shown line is still in the file. Screen and file go together.

@@ -46,22 +46,26 @@ void MicCapture::tearDownInput() {
 
 void MicCapture::start() {
   if (updating_.exchange(true)) return;
-  // However start ends, later notices and starts are heard again.
-  struct UpdateDone {
-    std::atomic<bool>& updating;
-    ~UpdateDone() { updating = false; }
-  } done{updating_};
   // Whatever fails from here on, nothing runs: the previous input is gone first, so isRunning
   // must not keep claiming it.
+  StreamSampleSpec format;
   try {
-    startInput();
+    format = startInput();
   } catch (...) {
     isRunning_ = false;
+    updating_ = false;
     throw;
   }
+  // Notices are heard again before the input's state is read, so a loss is never missed: one
+  // dropped while the input started shows in that state, and a later one comes as a notice.
+  // Read the other way round, a loss in between would leave isRunning true over a dead input.
+  updating_ = false;
+  isRunning_ = engine_->isRunning();
+  diagnostic(std::string("mic engine running=") + (isRunning_ ? "true" : "false") + " " +
+             rateText(format.rate) + "Hz ch=" + std::to_string(format.channels));
 }
 
-void MicCapture::startInput() {
+StreamSampleSpec MicCapture::startInput() {
   tearDownInput();
   engine_ = makeInput_();
   resampler_.reset();
@@ -86,9 +90,7 @@ void MicCapture::startInput() {
   });
   configObserved_ = true;
   engine_->start();
-  isRunning_ = engine_->isRunning();
-  diagnostic(std::string("mic engine running=") + (isRunning_ ? "true" : "false") + " " +
-             rateText(format.rate) + "Hz ch=" + std::to_string(format.channels));
+  return format;
 }
 
 void MicCapture::stop() {
@@ -123,6 +125,8 @@ void MicCapture::handleTap(const PCMBufferPtr& buffer) {
 
 void MicCapture::handleConfigurationChange() {
   if (updating_) return;
+  // The notice may be the input going away; isRunning says so from now on.
+  if (isRunning_ && engine_ && !engine_->isRunning()) isRunning_ = false;
   diagnostic("AVAudioEngineConfigurationChange. Restarting the input tap.");
   if (onConfigurationChange) onConfigurationChange();
 }

@@ -35,13 +35,16 @@ class MicCapture final : public MicCapturer {
   // Throws CaptureError or the input's PlatformError. Does nothing while a start or stop runs.
   void start() override;
   void stop() override;
+  // The input reported running after the last successful start, and no notice since found it
+  // gone.
   bool isRunning() const override { return isRunning_; }
 
  private:
   void handleTap(const PCMBufferPtr& buffer);
   void handleConfigurationChange();
   void tearDownInput();
-  void startInput();
+  // Everything of a start up to the input's own start; gives the input's format.
+  StreamSampleSpec startInput();
   void diagnostic(const std::string& line) const;
 
   MicInputFactory makeInput_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/caption/word_edits.h"
 #include "core/support/text.h"
 
 namespace quillory::FragmentMerge {
@@ -76,30 +77,14 @@ std::optional<std::size_t> alignedWordCount(const std::vector<std::string>& show
   for (const std::string& w : shown) s.push_back(Text::lowercased(w));
   for (long j = 0; j < hi; ++j) r.push_back(Text::lowercased(words[static_cast<size_t>(j)]));
 
-  // One row at a time of the (n + 1) by (hi + 1) table; the last row holds every D(j).
-  std::vector<long> row(static_cast<size_t>(hi) + 1);
-  for (long j = 0; j <= hi; ++j) row[static_cast<size_t>(j)] = j;
-  for (long i = 1; i <= n; ++i) {
-    std::vector<long> next(row.size());
-    next[0] = i;
-    for (long j = 1; j <= hi; ++j) {
-      const auto uj = static_cast<size_t>(j);
-      const long cost = s[static_cast<size_t>(i - 1)] == r[uj - 1] ? 0 : 1;
-      next[uj] = std::min({row[uj] + 1, next[uj - 1] + 1, row[uj - 1] + cost});
-    }
-    row = std::move(next);
-  }
-
-  long best = row[static_cast<size_t>(lo)];
-  long bestJ = lo;
-  for (long j = lo + 1; j <= hi; ++j) {
-    if (row[static_cast<size_t>(j)] < best) {
-      best = row[static_cast<size_t>(j)];
-      bestJ = j;
-    }
-  }
-  if (best > tolerance || 4 * best > n) return std::nullopt;
-  return static_cast<std::size_t>(bestJ);
+  // The fewest word edits from all shown words to the first j words, j from lo to hi, the
+  // smallest j among equals; beyond the tolerance, or a quarter of the shown words, none.
+  const auto found =
+      WordEdits::cheapest(static_cast<size_t>(n), static_cast<size_t>(lo), static_cast<size_t>(hi),
+                          static_cast<size_t>(std::min(tolerance, n / 4)),
+                          [&](size_t i, size_t j) { return s[i] == r[j]; });
+  if (!found) return std::nullopt;
+  return found->columns;
 }
 
 std::string unshownRemainder(std::string_view shown, std::string_view text) {

@@ -1,8 +1,10 @@
 #include "core/caption/hypothesis_commit.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/caption/fragment_merge.h"
+#include "core/caption/word_edits.h"
 #include "core/support/text.h"
 
 namespace quillory::HypothesisCommit {
@@ -13,19 +15,109 @@ namespace {
 constexpr std::size_t shortTokenCount = 4;
 constexpr std::size_t maxExtraTokens = 3;
 
-size_t levenshtein(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+// A token with its characters split once, each as one number, since the word tests compare
+// the same tokens many times over.
+struct Token {
+  std::string_view text;
+  std::u32string characters;
+};
+
+// Numbers the characters of the tokens of one comparison: a character of one code point is that
+// code point, a longer one (a letter with its accents) a number above them all.
+class CharacterNumbers {
+ public:
+  Token prepared(std::string_view text) {
+    Token token{text, {}};
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return (c & 0x80) == 0 && c != '\r'; })) {
+      // CR LF is the only ASCII character of more than one byte.
+      token.characters.assign(text.begin(), text.end());
+      return token;
+    }
+    for (const std::string& character : Text::characters(text)) {
+      const std::u32string points = Text::codePoints(character);
+      if (points.size() == 1) {
+        token.characters.push_back(points.front());
+        continue;
+      }
+      const auto [at, added] = clusters_.try_emplace(character, nextNumber_);
+      if (added) ++nextNumber_;
+      token.characters.push_back(at->second);
+    }
+    return token;
+  }
+
+  std::vector<Token> prepared(const std::vector<std::string>& tokens) {
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    for (const std::string& token : tokens) out.push_back(prepared(token));
+    return out;
+  }
+
+ private:
+  std::map<std::string, char32_t> clusters_;
+  char32_t nextNumber_ = 0x110000;
+};
+
+template <class Characters>
+size_t levenshtein(const Characters& a, const Characters& b) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
-    std::vector<size_t> next(row.size());
-    next[0] = i;
+    size_t diagonal = row[0];
+    row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + cost});
+      const size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+bool startsWith(const Token& text, const Token& prefix) {
+  return text.text.starts_with(prefix.text) && text.characters.starts_with(prefix.characters);
+}
+
+bool matches(const Token& a, const Token& b) {
+  if (a.text == b.text) return true;
+  const size_t la = a.characters.size();
+  const size_t lb = b.characters.size();
+  const size_t longer = std::max(la, lb);
+  const size_t shorter = std::min(la, lb);
+  // Both tests below need lengths at most 3 apart (a distance is at least the difference).
+  if (longer - shorter > 3) return false;
+  if (longer >= 4 && longer - shorter <= 2) {
+    const size_t d = levenshtein(a.characters, b.characters);
+    if (d <= 2 && longer >= 3 * d) return true;  // colour / color
+  }
+  // talk / talking: a distance of 3, but one is the start of the other.
+  return shorter >= 3 && (startsWith(a, b) || startsWith(b, a));
+}
+
+bool fuzzyPrefixMatch(const std::vector<Token>& p, const std::vector<Token>& q) {
+  const size_t a = p.size();
+  if (a == 0) return true;
+  const size_t tolerance = a < 3 ? 1 : a / 3;
+  const size_t m = std::min(a + tolerance, q.size());
+  if (m == 0) return false;
+  // Some cell of the last row of the table (all of p against the first 0 to m tokens of q) is
+  // within the tolerance.
+  return WordEdits::cheapest(a, 0, m, tolerance,
+                             [&](size_t i, size_t j) { return matches(p[i], q[j]); })
+      .has_value();
+}
+
+std::size_t fuzzyCommonLength(const std::vector<Token>& p, const std::vector<Token>& q) {
+  std::vector<size_t> row(q.size() + 1, 0);
+  for (size_t i = 1; i <= p.size(); ++i) {
+    std::vector<size_t> next(q.size() + 1, 0);
+    for (size_t j = 1; j <= q.size(); ++j) {
+      next[j] = matches(p[i - 1], q[j - 1]) ? row[j - 1] + 1 : std::max(row[j], next[j - 1]);
     }
     row = std::move(next);
   }
-  return row[b.size()];
+  return row[q.size()];
 }
 
 }  // namespace
@@ -47,55 +139,28 @@ std::size_t characterDistance(std::string_view a, std::string_view b) {
 }
 
 bool wordsMatch(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  const size_t la = Text::characterCount(a);
-  const size_t lb = Text::characterCount(b);
-  const size_t longer = std::max(la, lb);
-  const size_t d = characterDistance(a, b);
-  if (longer >= 4 && d <= 2 && longer >= 3 * d) return true;  // colour / color
-  const size_t shorter = std::min(la, lb);
-  // talk / talking: a distance of 3, but one is the start of the other.
-  return shorter >= 3 && longer - shorter <= 3 &&
-         (Text::startsWith(a, b) || Text::startsWith(b, a));
+  CharacterNumbers numbers;
+  return matches(numbers.prepared(a), numbers.prepared(b));
 }
 
 bool fuzzyPrefixMatch(const std::vector<std::string>& p, const std::vector<std::string>& q) {
-  const size_t a = p.size();
-  if (a == 0) return true;
-  const size_t tolerance = a < 3 ? 1 : a / 3;
-  const size_t m = std::min(a + tolerance, q.size());
-  if (m == 0) return false;
-  std::vector<size_t> row(m + 1);
-  for (size_t j = 0; j <= m; ++j) row[j] = j;
-  for (size_t i = 1; i <= a; ++i) {
-    std::vector<size_t> next(m + 1);
-    next[0] = i;
-    for (size_t j = 1; j <= m; ++j) {
-      const size_t cost = wordsMatch(p[i - 1], q[j - 1]) ? 0 : 1;
-      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + cost});
-    }
-    row = std::move(next);
-  }
-  return std::any_of(row.begin(), row.end(), [tolerance](size_t d) { return d <= tolerance; });
+  CharacterNumbers numbers;
+  return fuzzyPrefixMatch(numbers.prepared(p), numbers.prepared(q));
 }
 
 std::size_t fuzzyCommonLength(const std::vector<std::string>& p,
                               const std::vector<std::string>& q) {
-  std::vector<size_t> row(q.size() + 1, 0);
-  for (size_t i = 1; i <= p.size(); ++i) {
-    std::vector<size_t> next(q.size() + 1, 0);
-    for (size_t j = 1; j <= q.size(); ++j) {
-      next[j] = wordsMatch(p[i - 1], q[j - 1]) ? row[j - 1] + 1 : std::max(row[j], next[j - 1]);
-    }
-    row = std::move(next);
-  }
-  return row[q.size()];
+  CharacterNumbers numbers;
+  return fuzzyCommonLength(numbers.prepared(p), numbers.prepared(q));
 }
 
 bool isRestatement(std::string_view oldText, std::string_view newText, double gap) {
-  const std::vector<std::string> p = restatementTokens(oldText);
-  const std::vector<std::string> q = restatementTokens(newText);
-  if (p.empty() || q.empty()) return true;
+  const std::vector<std::string> pTexts = restatementTokens(oldText);
+  const std::vector<std::string> qTexts = restatementTokens(newText);
+  if (pTexts.empty() || qTexts.empty()) return true;
+  CharacterNumbers numbers;
+  const std::vector<Token> p = numbers.prepared(pTexts);
+  const std::vector<Token> q = numbers.prepared(qTexts);
   if (fuzzyPrefixMatch(p, q)) return true;
   if (gap > maxGap) return false;
   if (p.size() < shortTokenCount && q.size() < shortTokenCount) return true;

@@ -15,15 +15,20 @@ constexpr size_t longLineWords = 6;
 constexpr size_t longLineTailWords = 3;
 constexpr size_t minimumRepeat = 2;
 
+std::string comparisonWord(std::string_view word) {
+  std::string kept;
+  for (const std::string& c : Text::characters(Text::lowercased(word))) {
+    if (Text::isLetterOrNumber(c)) kept += c;
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::vector<std::string> comparisonWords(std::string_view text) {
   std::vector<std::string> out;
   for (const std::string& word : Text::words(text)) {
-    std::string kept;
-    for (const std::string& c : Text::characters(Text::lowercased(word))) {
-      if (Text::isLetterOrNumber(c)) kept += c;
-    }
+    std::string kept = comparisonWord(word);
     if (!kept.empty()) out.push_back(std::move(kept));
   }
   return out;
@@ -31,7 +36,17 @@ std::vector<std::string> comparisonWords(std::string_view text) {
 
 std::string trim(std::string_view previous, std::string_view newLine) {
   const std::vector<std::string> p = comparisonWords(previous);
-  const std::vector<std::string> q = comparisonWords(newLine);
+  // The new line's comparison words, each with the count of its words up to and including the
+  // one it came from, so a repeat is dropped together with the punctuation inside and before it.
+  std::vector<std::string> q;
+  std::vector<int> wordsThrough;
+  const std::vector<std::string> written = Text::words(newLine);
+  for (size_t i = 0; i < written.size(); ++i) {
+    std::string kept = comparisonWord(written[i]);
+    if (kept.empty()) continue;
+    q.push_back(std::move(kept));
+    wordsThrough.push_back(static_cast<int>(i) + 1);
+  }
   if (p.size() < minimumRepeat || q.size() < minimumRepeat) return std::string(newLine);
 
   const size_t start = p.size() >= longLineWords ? p.size() - longLineTailWords : minimumRepeat;
@@ -45,7 +60,7 @@ std::string trim(std::string_view previous, std::string_view newLine) {
     }
   }
   if (best >= minimumRepeat)
-    return FragmentMerge::dropLeadingWords(newLine, static_cast<int>(best));
+    return FragmentMerge::dropLeadingWords(newLine, wordsThrough[best - 1]);
   return std::string(newLine);
 }
 

@@ -1,6 +1,7 @@
 #include "core/support/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,54 @@ int syncDescriptor(int fd) {
   return 0;
 }
 
+// How many of the last bytes of a file, `tail`, belong to a character that was cut short; 0 when
+// the last character is whole (or the bytes are no UTF-8 to speak of).
+size_t cutCharacterBytes(std::string_view tail) {
+  size_t continuation = 0;
+  while (continuation < tail.size() &&
+         (static_cast<unsigned char>(tail[tail.size() - 1 - continuation]) & 0xC0) == 0x80) {
+    ++continuation;
+  }
+  if (continuation == tail.size()) return 0;
+  const auto lead = static_cast<unsigned char>(tail[tail.size() - 1 - continuation]);
+  const size_t length = (lead & 0xE0) == 0xC0   ? 2
+                        : (lead & 0xF0) == 0xE0 ? 3
+                        : (lead & 0xF8) == 0xF0 ? 4
+                                                : 1;
+  return length > continuation + 1 ? continuation + 1 : 0;
+}
+
+// A process killed part way through a write (a large one stops at a page boundary) leaves a
+// last line without its line feed; what is appended next would run on from it. The line is
+// ended, after dropping a character cut in half, so every line stays whole UTF-8. Returns 0 or
+// the errno of the failure.
+int endLastLine(int fd) {
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) return errno;
+  if (size == 0) return 0;
+  char tail[4];
+  const off_t from =
+      size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+  const ssize_t n = ::pread(fd, tail, static_cast<size_t>(size - from), from);
+  if (n < 0) return errno;
+  const std::string_view bytes(tail, static_cast<size_t>(n));
+  if (bytes.ends_with('\n')) return 0;
+  const size_t cut = cutCharacterBytes(bytes);
+  if (cut > 0) {
+    // Moved back to the new end too, for a descriptor that does not append by itself.
+    if (::ftruncate(fd, size - static_cast<off_t>(cut)) != 0 || ::lseek(fd, 0, SEEK_END) < 0) {
+      return errno;
+    }
+    // The cut character may have been all there was of the line, or of the file (a window of
+    // fewer than four bytes is the whole file).
+    const std::string_view kept = bytes.substr(0, bytes.size() - cut);
+    if (kept.empty() || kept.ends_with('\n')) return syncDescriptor(fd);
+  }
+  int error = writeAll(fd, "\n");
+  if (error == 0) error = syncDescriptor(fd);
+  return error;
+}
+
 std::filesystem::path folderOf(const std::filesystem::path& file) {
   auto parent = file.parent_path();
   return parent.empty() ? std::filesystem::path(".") : parent;
@@ -108,9 +157,11 @@ void createNew(const std::filesystem::path& file, std::string_view contents) {
 }
 
 int openForAppend(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0 || ::lseek(fd, 0, SEEK_END) < 0) {
-    const int error = errno;
+  // Read access too: ending a torn last line reads it first.
+  const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  int error = fd < 0 ? errno : endLastLine(fd);
+  if (error == 0 && ::lseek(fd, 0, SEEK_END) < 0) error = errno;
+  if (error != 0) {
     if (fd >= 0) ::close(fd);
     fail("The file " + quoted(file) + " couldn't be opened", error, file);
   }
@@ -129,8 +180,9 @@ int appendToDescriptor(int fd, std::string_view bytes, long long sizeBefore) {
 
 void append(const std::filesystem::path& file, std::string_view bytes) {
   const std::string what = "The file " + quoted(file) + " couldn't be written";
-  Descriptor out(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+  Descriptor out(::open(file.c_str(), O_RDWR | O_CLOEXEC));
   if (out.fd < 0) fail(what, errno, file);
+  if (const int error = endLastLine(out.fd); error != 0) fail(what, error, file);
   const off_t end = ::lseek(out.fd, 0, SEEK_END);
   if (end < 0) fail(what, errno, file);
   const int error = appendToDescriptor(out.fd, bytes, end);
@@ -194,16 +246,20 @@ std::string readRegular(const std::filesystem::path& file, size_t maxBytes) {
 namespace {
 
 // A synced temporary file with the contents and the mode, in the folder; gives the errno of a
-// failure (nothing is left behind then).
+// failure (nothing is left behind then). The file stays open in `copy` and locked while that
+// lives, so a sweep never takes a copy whose writer still runs. Without the lock (a file
+// system that has none) the copy still has the age rule.
 int writeTemporary(const std::filesystem::path& folder, std::string_view contents, mode_t mode,
-                   std::filesystem::path& temporary) {
+                   std::filesystem::path& temporary, Descriptor& copy) {
   // A short name of its own: a file's name plus a suffix could pass the name length limit.
-  std::string pattern = (folder / ".quillory-rewrite-XXXXXX").string();
-  Descriptor out(::mkstemp(pattern.data()));
-  if (out.fd < 0) return errno;
-  int error = ::fchmod(out.fd, mode) == 0 ? 0 : errno;
-  if (error == 0) error = writeAll(out.fd, contents);
-  if (error == 0) error = syncDescriptor(out.fd);
+  std::string pattern = (folder / (std::string(rewritePrefix) + "XXXXXX")).string();
+  copy.fd = ::mkstemp(pattern.data());
+  if (copy.fd < 0) return errno;
+  if (::flock(copy.fd, LOCK_EX) != 0) {
+  }
+  int error = ::fchmod(copy.fd, mode) == 0 ? 0 : errno;
+  if (error == 0) error = writeAll(copy.fd, contents);
+  if (error == 0) error = syncDescriptor(copy.fd);
   if (error != 0) {
     ::unlink(pattern.c_str());
     return error;
@@ -221,7 +277,8 @@ void replace(const std::filesystem::path& file, std::string_view contents) {
   mode_t mode = 0644;
   if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
   std::filesystem::path temporary;
-  int error = writeTemporary(folder, contents, mode, temporary);
+  Descriptor copy(-1);
+  int error = writeTemporary(folder, contents, mode, temporary, copy);
   if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
     error = errno;
     ::unlink(temporary.c_str());
@@ -233,11 +290,35 @@ void replace(const std::filesystem::path& file, std::string_view contents) {
 std::filesystem::path createTemporary(const std::filesystem::path& folder,
                                       std::string_view contents) {
   std::filesystem::path temporary;
-  const int error = writeTemporary(folder, contents, 0644, temporary);
+  Descriptor copy(-1);
+  const int error = writeTemporary(folder, contents, 0644, temporary, copy);
   if (error != 0) {
     fail("The file couldn't be saved in the folder " + quoted(folder), error, folder);
   }
   return temporary;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+  using Clock = std::filesystem::file_time_type::clock;
+  const auto now = Clock::now();
+  bool removed = false;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::filesystem::path& path = entry->path();
+    const std::string name = path.filename().string();
+    if (name.size() != rewritePrefix.size() + 6 || !name.starts_with(rewritePrefix)) continue;
+    std::error_code statError;
+    if (!std::filesystem::is_regular_file(entry->symlink_status(statError))) continue;
+    const auto modified = entry->last_write_time(statError);
+    // A younger copy may belong to a rewrite that has not taken its lock yet, or to a caller of
+    // createTemporary() that is about to move it into place.
+    if (statError || now - modified < staleTemporaryAge) continue;
+    Descriptor stale(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (stale.fd < 0 || ::flock(stale.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlink(path.c_str()) == 0) removed = true;
+  }
+  if (removed) syncFolder(folder);
 }
 
 void move(const std::filesystem::path& from, const std::filesystem::path& to) {

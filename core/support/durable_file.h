@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -40,10 +41,13 @@ void createFolders(const std::filesystem::path& folder);
 void createNew(const std::filesystem::path& file, std::string_view contents);
 
 // Appends the bytes to an existing file and syncs it. When the write or the sync fails the file
-// is cut back to its former length, so a line is never left half written.
+// is cut back to its former length, so a line is never left half written. A last line that a
+// killed process left without its line feed is ended first (a character it cut in half is
+// dropped), so what is appended starts a line of its own.
 void append(const std::filesystem::path& file, std::string_view bytes);
 
-// Opens an existing file for appending; the caller closes the descriptor. Throws a FileError.
+// Opens an existing file for appending, after ending a torn last line as append() does; the
+// caller closes the descriptor. Throws a FileError.
 int openForAppend(const std::filesystem::path& file);
 
 // Appends to an open descriptor whose file is `sizeBefore` bytes long, then syncs; returns 0 or
@@ -65,6 +69,16 @@ void replace(const std::filesystem::path& file, std::string_view contents);
 // path, for the caller to move into place or remove. Throws a FileError.
 std::filesystem::path createTemporary(const std::filesystem::path& folder,
                                       std::string_view contents);
+
+// The hidden name of the temporary copies of replace() and createTemporary(): this prefix and
+// six random characters.
+inline constexpr std::string_view rewritePrefix = ".quillory-rewrite-";
+// A copy this old that no rewrite holds is left from a process that died while replacing.
+inline constexpr std::chrono::seconds staleTemporaryAge{60};
+
+// Best effort: removes the folder's temporary copies that a process which died inside
+// replace() left behind. A copy that a running rewrite still holds stays.
+void removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Renames within one file system without replacing an existing item, then syncs the folders.
 void move(const std::filesystem::path& from, const std::filesystem::path& to);

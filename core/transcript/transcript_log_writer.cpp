@@ -46,6 +46,7 @@ std::filesystem::path TranscriptLogWriter::beginSession(std::string_view name, D
       monthly_ ? TranscriptPaths::monthFolder(directory_, start, timeZone_) : directory_;
   sessionFolder_ = folder;
   DurableFile::createFolders(folder);
+  removeStaleCopies(folder);
 
   const std::string fileName = TranscriptPaths::uniqueFileName(
       recorded, start, timeZone_,
@@ -59,6 +60,17 @@ std::filesystem::path TranscriptLogWriter::beginSession(std::string_view name, D
   lastSpeaker_.reset();
   sessionStartedAt_ = start;
   return file;
+}
+
+void TranscriptLogWriter::removeStaleCopies(const std::filesystem::path& sessionFolder) const {
+  // A process that died inside a rewrite left its copy in that session's folder, which may be
+  // an earlier month's.
+  if (!monthly_) return DurableFile::removeStaleTemporaries(sessionFolder);
+  std::error_code error;
+  for (std::filesystem::directory_iterator month(sessionFolder.parent_path(), error), end;
+       !error && month != end; month.increment(error)) {
+    if (month->is_directory(error)) DurableFile::removeStaleTemporaries(month->path());
+  }
 }
 
 std::string TranscriptLogWriter::headerText(Date startedAt) const {
@@ -181,8 +193,11 @@ int TranscriptLogWriter::relabelLines(const std::vector<std::pair<std::string, s
   std::string text = DurableFile::read(*sessionURL_);
   int changed = 0;
   for (const auto& [stamp, body] : lines) {
-    const std::string before = stamp + " " + std::string(oldLabel) + ": " + body + "\n";
-    const std::string after = stamp + " " + std::string(newLabel) + ": " + body + "\n";
+    // Built the way write() built it, line breaks and all.
+    const std::string before =
+        TranscriptPaths::singleLine(stamp + " " + std::string(oldLabel) + ": " + body) + "\n";
+    const std::string after =
+        TranscriptPaths::singleLine(stamp + " " + std::string(newLabel) + ": " + body) + "\n";
     const std::size_t at = text.find(before);
     if (at == std::string::npos) continue;
     text.replace(at, before.size(), after);
@@ -197,8 +212,8 @@ int TranscriptLogWriter::relabelLines(const std::vector<std::pair<std::string, s
 void TranscriptLogWriter::relabelAll(std::string_view oldLabel, std::string_view newLabel) {
   if (!sessionURL_ || oldLabel == newLabel || oldLabel.empty()) return;
   std::string text = DurableFile::read(*sessionURL_);
-  const std::string before = "] " + std::string(oldLabel) + ": ";
-  const std::string after = "] " + std::string(newLabel) + ": ";
+  const std::string before = "] " + TranscriptPaths::singleLine(oldLabel) + ": ";
+  const std::string after = "] " + TranscriptPaths::singleLine(newLabel) + ": ";
   auto replaceAll = [&](std::string& in) {
     bool any = false;
     for (std::size_t at = in.find(before); at != std::string::npos;

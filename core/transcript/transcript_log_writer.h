@@ -60,6 +60,8 @@ class TranscriptLogWriter {
   void relabelAll(std::string_view oldLabel, std::string_view newLabel);
 
  private:
+  void removeStaleCopies(const std::filesystem::path& sessionFolder) const;
+
   std::filesystem::path directory_;
   TimeZone timeZone_;
   bool monthly_;

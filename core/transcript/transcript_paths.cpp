@@ -10,7 +10,21 @@ namespace TranscriptPaths {
 
 namespace {
 
+bool isLineBreak(char32_t c) {
+  switch (c) {
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U'\u0085':
+    case U'\u2028':
+    case U'\u2029': return true;
+    default: return false;
+  }
+}
+
 bool isDropped(char32_t c) {
+  if (isLineBreak(c)) return true;
   switch (c) {
     case U'/':
     case U':':
@@ -21,15 +35,7 @@ bool isDropped(char32_t c) {
     case U'|':
     case U'"':
     case U'<':
-    case U'>':
-    // Line breaks, also those outside the control characters.
-    case U'\n':
-    case U'\v':
-    case U'\f':
-    case U'\r':
-    case U'\u0085':
-    case U'\u2028':
-    case U'\u2029': return true;
+    case U'>': return true;
     default: return Text::isControlOrFormat(c);
   }
 }
@@ -147,6 +153,27 @@ std::string header(std::string_view version, std::string_view build, Date starte
   return text;
 }
 
+std::string singleLine(std::string_view text) {
+  // Byte by byte, so text that is not valid UTF-8 is kept as it was; in UTF-8 these sequences
+  // are only ever the line breaks.
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("\r\n") || rest.starts_with("\xE2\x80\xA8") ||
+        rest.starts_with("\xE2\x80\xA9")) {
+      i += rest[0] == '\r' ? 1 : 2;
+    } else if (rest.starts_with("\xC2\x85")) {
+      i += 1;
+    } else if (rest[0] != '\n' && rest[0] != '\v' && rest[0] != '\f' && rest[0] != '\r') {
+      out.push_back(rest[0]);
+      continue;
+    }
+    out.push_back(' ');
+  }
+  return out;
+}
+
 std::string line(const LogEvent& event, const TimeZone& zone,
                  std::optional<std::string_view> label) {
   struct Visitor {
@@ -167,7 +194,7 @@ std::string line(const LogEvent& event, const TimeZone& zone,
       return timestamp(e.at, zone) + " --- Capture restarted: " + e.reason + " ---";
     }
   };
-  return std::visit(Visitor{zone, label}, event);
+  return singleLine(std::visit(Visitor{zone, label}, event));
 }
 
 }  // namespace TranscriptPaths

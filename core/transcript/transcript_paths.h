@@ -71,8 +71,13 @@ std::string header(std::string_view version, std::string_view build, Date starte
                    std::optional<Date> stoppedAt, const std::vector<std::string>& tavros,
                    const TimeZone& zone);
 
-// The line of one event without its line feed; empty for a retraction. The label is used for
-// segments only; without one a segment carries the speaker's text value.
+// The text with every line break in it written as one space (CR LF is one break), since a
+// transcript holds one entry per line.
+std::string singleLine(std::string_view text);
+
+// The line of one event without its line feed, on one line (singleLine); empty for a
+// retraction. The label is used for segments only; without one a segment carries the speaker's
+// text value.
 std::string line(const LogEvent& event, const TimeZone& zone,
                  std::optional<std::string_view> label = std::nullopt);
 

@@ -51,6 +51,15 @@ struct PulseMicInput::Impl {
     notice();
   }
 
+  // A loss is told even after a change was: the owner drops the notices that come while it
+  // starts the input, and nothing else would ever tell it that the input is gone.
+  void fireLossNotice() {
+    if (lossNoticed || !notice) return;
+    lossNoticed = true;
+    noticed = true;
+    notice();
+  }
+
   void releaseStream() {
     for (auto& op : lookups) pa_operation_cancel(op.get());
     lookups.clear();
@@ -74,7 +83,7 @@ struct PulseMicInput::Impl {
     auto* self = static_cast<Impl*>(data);
     self->connection->signal();
     // Only a stream that ran can be lost; a failed start is thrown by start().
-    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && self->started) self->fireNotice();
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && self->started) self->fireLossNotice();
   }
 
   static void streamMoved(pa_stream*, void* data) { static_cast<Impl*>(data)->fireNotice(); }
@@ -98,6 +107,7 @@ struct PulseMicInput::Impl {
 
   bool started = false;
   bool noticed = false;
+  bool lossNoticed = false;
 };
 
 PulseMicInput::PulseMicInput() : impl_(std::make_unique<Impl>()) {}
@@ -134,6 +144,11 @@ StreamSampleSpec PulseMicInput::inputFormat() {
         answer->impl->spec = info->sample_spec;
       },
       &answer));
+  // A server gone between the two questions is a lost connection, not a source without a
+  // usable format.
+  if (!sourceAnswered && !connection.isReady()) {
+    throw connection.error("The connection to the sound server was lost");
+  }
   if (!sourceAnswered || !answer.found) return unusable;
   auto& spec = impl_->spec;
   auto kind = nativeFormat(spec.format);
@@ -180,7 +195,7 @@ void PulseMicInput::observeConfigurationChange(std::function<void()> notice) {
         }
       });
   impl_->lossHandler =
-      impl_->connection->onLost([impl](const PlatformError&) { impl->fireNotice(); });
+      impl_->connection->onLost([impl](const PlatformError&) { impl->fireLossNotice(); });
 }
 
 void PulseMicInput::removeObserver() {
@@ -198,6 +213,7 @@ void PulseMicInput::start() {
   if (!connection.isReady()) throw connection.error("Couldn't start the microphone");
   impl_->started = false;
   impl_->noticed = false;
+  impl_->lossNoticed = false;
   impl_->stream.reset(
       pa_stream_new(connection.context(), "Quillory microphone", &impl_->spec, nullptr));
   if (!impl_->stream) throw connection.error("Couldn't start the microphone");

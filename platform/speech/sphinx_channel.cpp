@@ -14,16 +14,12 @@
 
 #include "core/support/text.h"
 #include "platform/speech/sphinx_decoder.h"
+#include "platform/speech/sphinx_feed.h"
 #include "platform/speech/sphinx_partial_text.h"
 #include "platform/speech/sphinx_pronunciation.h"
 
 namespace quillory {
 namespace {
-
-// A partial hypothesis is read after this much new audio (0.1 s). Reading it every 20 ms
-// showed words barely sooner but took the backend's CPU from about 1x to 1.6x the bare
-// decoder's, as each reading traces the decoder's best path back.
-constexpr std::size_t kPartialEverySamples = 1600;
 
 std::string joinedText(const std::string& committed, const std::string& current) {
   if (committed.empty()) return current;
@@ -98,8 +94,9 @@ class SphinxTaskImpl : public SphinxChannel::Task,
                        public std::enable_shared_from_this<SphinxTaskImpl> {
  public:
   SphinxTaskImpl(std::weak_ptr<SphinxChannel::Core> core, std::vector<std::string> strings,
-                 SphinxDelivery deliver)
+                 SphinxDelivery deliver, std::size_t pieceSamples)
       : contextualStrings(std::move(strings)),
+        feed(pieceSamples),
         core_(std::move(core)),
         deliver_(std::move(deliver)) {}
 
@@ -151,7 +148,8 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   bool speechSeen = false;
   bool started = false;
   bool over = false;  // finished, failed or cancelled: later audio is skipped
-  std::size_t samplesSinceHypothesis = 0;
+  SphinxFeed feed;
+  std::size_t samplesSinceReading = 0;
 
  private:
   std::weak_ptr<SphinxChannel::Core> core_;
@@ -233,7 +231,8 @@ void SphinxChannel::Core::handle(Job& job) {
   }
   if (current != job.task || task.over || task.isCancelled()) return;
   if (job.work == Work::audio) {
-    decode(task, job.samples);
+    const auto piece = task.feed.add(job.samples);
+    if (!piece.empty()) decode(task, piece);
   } else {
     finishTask(task);
   }
@@ -259,7 +258,7 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
     task.fail(SphinxErrors::kDecodeFailed, "The speech decoder could not decode audio.");
     return;
   }
-  task.samplesSinceHypothesis += samples.size();
+  task.samplesSinceReading += samples.size();
   const bool inSpeech = decoder->inSpeech();
   if (inSpeech) task.speechSeen = true;
   bool segmentEnded = false;
@@ -282,10 +281,11 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
       return;
     }
   }
-  if (!segmentEnded && task.samplesSinceHypothesis < kPartialEverySamples) return;
-  task.samplesSinceHypothesis = 0;
+  if (!segmentEnded && task.samplesSinceReading < options.feeding.readEverySamples) return;
+  task.samplesSinceReading = 0;
   if (!segmentEnded) {
-    task.shownOpen = SphinxPartialText::revised(task.shownOpen, Text::words(decoder->hypothesis()));
+    task.shownOpen = SphinxPartialText::read(task.committed, task.shownOpen,
+                                             Text::words(decoder->hypothesis()));
   }
   const std::string text =
       segmentEnded ? task.committed : joinedText(task.committed, Text::joined(task.shownOpen, " "));
@@ -295,9 +295,15 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
 }
 
 void SphinxChannel::Core::finishTask(SphinxTaskImpl& task) {
+  if (task.started && !task.over) {
+    // The last audio, however short, is heard before the final pass.
+    const auto rest = task.feed.takeRest();
+    if (!rest.empty()) decode(task, rest);
+  }
+  const bool failed = task.over;
   task.over = true;
   if (current.get() == &task) current.reset();
-  if (!task.started) return;
+  if (!task.started || failed) return;
   if (!decoder->endUtterance()) {
     task.fail(SphinxErrors::kEndFailed, "The speech decoder could not finish an utterance.");
     return;
@@ -368,8 +374,9 @@ std::optional<std::string> SphinxChannel::waitUntilLoaded() const {
 
 std::shared_ptr<SphinxChannel::Task> SphinxChannel::begin(
     std::vector<std::string> contextualStrings, SphinxDelivery deliver) {
-  auto task =
-      std::make_shared<SphinxTaskImpl>(core_, std::move(contextualStrings), std::move(deliver));
+  auto task = std::make_shared<SphinxTaskImpl>(core_, std::move(contextualStrings),
+                                               std::move(deliver),
+                                               core_->options.feeding.pieceSamples);
   core_->post(task, Core::Work::begin);
   return task;
 }

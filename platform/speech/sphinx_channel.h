@@ -43,6 +43,15 @@ inline constexpr int64_t kEndFailed = 3;
 inline constexpr int64_t kNotLoaded = 4;
 }  // namespace SphinxErrors
 
+// How audio is handed to the decoder: in pieces of at least `pieceSamples` (capture buffers
+// come every 10 ms; waking the decoder for each costs far more CPU than the same audio in
+// 0.1 s pieces, as each call starts with its model out of the caches), with the partial
+// hypothesis read once at least `readEverySamples` have been decoded since the last reading.
+struct SphinxFeeding {
+  std::size_t pieceSamples = 1600;
+  std::size_t readEverySamples = 1600;
+};
+
 // One decoder on a thread of its own. The decoder loads in the background as soon as the
 // channel exists and is then reused by every task: tasks run one after another as
 // utterances, in the order they began, so a closing task finishes before the next one's
@@ -54,6 +63,7 @@ class SphinxChannel {
     std::string threadName = "quillory-sphinx";
     std::function<void(const std::string&)> log;                  // machinery lines
     std::function<void(const std::string& word)> onWordNotAdded;  // no pronunciation found
+    SphinxFeeding feeding;
   };
 
   class Task {

@@ -30,10 +30,14 @@ SphinxDecoder::SphinxDecoder(const SphinxModel& model) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { err_set_logfp(nullptr); });
   const bool grammar = !model.grammar.empty();
+  // The voice detector ends speech after 0.2 s of silence (the library's default is 0.5 s), so
+  // a segment's final pass, which corrects the words the first pass got wrong, shows them
+  // sooner.
   cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(),
                                  grammar ? "-jsgf" : "-lm",
                                  grammar ? model.grammar.c_str() : model.languageModel.c_str(),
-                                 "-dict", model.dictionary.c_str(), nullptr);
+                                 "-dict", model.dictionary.c_str(), "-vad_postspeech", "20",
+                                 nullptr);
   if (config == nullptr) throw SpeechModelError("speech model configuration was refused");
   ps_decoder_t* decoder = ps_init(config);
   // The decoder holds its own reference to the configuration.

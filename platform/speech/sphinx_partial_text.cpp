@@ -59,17 +59,34 @@ std::vector<std::string> revised(const std::vector<std::string>& shown,
   return words;
 }
 
+namespace {
+
+// Whether the caption rules read the task's text with `next` as the open segment's words as
+// a revision of the text shown; a gap past the looser tests' limit keeps this safe however
+// long the caption has stood still.
+bool readsAsRevision(const std::string& committed, const std::vector<std::string>& shownOpen,
+                     const std::string& next) {
+  const std::string shown = joinedText(committed, Text::joined(shownOpen, " "));
+  return HypothesisCommit::continues(shown, joinedText(committed, next),
+                                     HypothesisCommit::maxGap + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> read(const std::string& committed,
+                              const std::vector<std::string>& shownOpen,
+                              const std::vector<std::string>& next) {
+  if (shownOpen.empty() || readsAsRevision(committed, shownOpen, Text::joined(next, " "))) {
+    return next;
+  }
+  return revised(shownOpen, next);
+}
+
 std::string closed(const std::string& committed, const std::vector<std::string>& shownOpen,
                    const std::string& final) {
-  if (shownOpen.empty()) return final;
   // The final pass is the more accurate one, so it is kept whole wherever it reads as a
-  // revision, even of older words; a gap past the looser tests' limit keeps this safe
-  // however long the caption has stood still.
-  const std::string shown = joinedText(committed, Text::joined(shownOpen, " "));
-  if (HypothesisCommit::continues(shown, joinedText(committed, final),
-                                  HypothesisCommit::maxGap + 1)) {
-    return final;
-  }
+  // revision, even of older words.
+  if (shownOpen.empty() || readsAsRevision(committed, shownOpen, final)) return final;
   return Text::joined(revised(shownOpen, Text::words(final)), " ");
 }
 

@@ -19,6 +19,14 @@ inline constexpr std::size_t revisableWords = 2;
 std::vector<std::string> revised(const std::vector<std::string>& shown,
                                  const std::vector<std::string>& next);
 
+// The open segment's words to show when the decoder now reads `next`: `next` itself when the
+// caption rules take the task's text with it as a revision of what was shown (the
+// `committed` text of its earlier segments, then `shownOpen`), so a corrected word shows at
+// once; otherwise `revised`.
+std::vector<std::string> read(const std::string& committed,
+                              const std::vector<std::string>& shownOpen,
+                              const std::vector<std::string>& next);
+
 // The segment's final text once a pause closed it: the final pass itself when the caption
 // rules take it as a revision of `shownText` (the task's text as last shown, with the
 // `committed` text of its earlier segments before it), else the final pass confined to the

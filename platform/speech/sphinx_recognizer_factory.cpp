@@ -149,7 +149,8 @@ class SphinxRecognizer : public SpeechRecognizer {
 
 }  // namespace
 
-SphinxRecognizerFactory::SphinxRecognizerFactory(SphinxModel model, std::string threadName)
+SphinxRecognizerFactory::SphinxRecognizerFactory(SphinxModel model, std::string threadName,
+                                                 SphinxFeeding feeding)
     : shared_(std::make_shared<Shared>()) {
   std::weak_ptr<Shared> weak = shared_;
   auto log = [weak](const std::string& line) {
@@ -162,7 +163,7 @@ SphinxRecognizerFactory::SphinxRecognizerFactory(SphinxModel model, std::string 
     }
   };
   shared_->channel = std::make_unique<SphinxChannel>(
-      SphinxChannel::Options{std::move(model), std::move(threadName), log, notAdded});
+      SphinxChannel::Options{std::move(model), std::move(threadName), log, notAdded, feeding});
 }
 
 SphinxRecognizerFactory::~SphinxRecognizerFactory() {

@@ -5,11 +5,10 @@
 #include <string_view>
 
 #include "capture/speech/speech_recognizer.h"
+#include "platform/speech/sphinx_channel.h"
 #include "platform/speech/sphinx_model.h"
 
 namespace quillory {
-
-class SphinxChannel;
 
 // The PocketSphinx backend of one transcriber. Its decoder starts loading in the background
 // as soon as the factory exists (at start-up) and serves every recognizer the factory makes,
@@ -18,7 +17,8 @@ class SphinxChannel;
 class SphinxRecognizerFactory : public SpeechRecognizerFactory {
  public:
   explicit SphinxRecognizerFactory(SphinxModel model = SphinxModel::standard(),
-                                   std::string threadName = "quillory-sphinx");
+                                   std::string threadName = "quillory-sphinx",
+                                   SphinxFeeding feeding = {});
   ~SphinxRecognizerFactory() override;
 
   std::shared_ptr<SpeechRecognizer> makeRecognizer(std::string_view localeID,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
@@ -24,6 +25,43 @@ TEST(DurableFile, AppendThatStopsPartWayLeavesNoHalfLine) {
   EXPECT_EQ(testing::readFile(file), "first line\n");
   DurableFile::append(file, "second line\n");
   EXPECT_EQ(testing::readFile(file), "first line\nsecond line\n");
+}
+
+TEST(DurableFile, AppendingEndsALastLineThatAKillLeftTorn) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;  // once "next\n" is appended
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "next\n"},
+      {"whole last line", "whole\n", "whole\nnext\n"},
+      {"torn last line", "whole\n[2025-03-07 09:05:01] mic fi",
+       "whole\n[2025-03-07 09:05:01] mic fi\nnext\n"},
+      {"torn only line", "torn", "torn\nnext\n"},
+      {"whole character at the end", "whole\nh\u00e9", "whole\nh\u00e9\nnext\n"},
+      {"two-byte character cut", "whole\nh\xC3", "whole\nh\nnext\n"},
+      {"three-byte character cut", "whole\nh\xE2\x80", "whole\nh\nnext\n"},
+      {"four-byte character cut", "whole\nh\xF0\x9F\x91", "whole\nh\nnext\n"},
+      {"cut character was the whole line", "whole\n\xF0\x9F", "whole\nnext\n"},
+      {"cut character was the whole file", "\xE2\x80", "next\n"},
+      {"bytes that are no UTF-8", "whole\n\x80\x80\x80\x80\x80",
+       "whole\n\x80\x80\x80\x80\x80\nnext\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    testing::writeFile(dir / "append.log", c.before);
+    DurableFile::append(dir / "append.log", "next\n");
+    EXPECT_EQ(testing::readFile(dir / "append.log"), c.after);
+
+    testing::writeFile(dir / "open.log", c.before);
+    const int fd = DurableFile::openForAppend(dir / "open.log");
+    const auto size = static_cast<long long>(fs::file_size(dir / "open.log"));
+    EXPECT_EQ(DurableFile::appendToDescriptor(fd, "next\n", size), 0);
+    ::close(fd);
+    EXPECT_EQ(testing::readFile(dir / "open.log"), c.after);
+  }
 }
 
 TEST(DurableFile, ReplaceKeepsModeAndLeavesNoTemporaryFile) {

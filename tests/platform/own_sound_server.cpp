@@ -2,35 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "tests/support/temp_dir.h"
 
 namespace quillory::testing {
 
-using namespace std::chrono_literals;
-
-OwnSoundServer::OwnSoundServer(const std::filesystem::path& dir, bool microphone)
-    : dir_(dir), pipeWire_(soundServerIsPipeWire()), microphone_(microphone) {
+OwnServer::OwnServer(const std::filesystem::path& dir, bool realMicrophone)
+    : dir_(dir), pipeWire_(soundServerIsPipeWire()), realMicrophone_(realMicrophone) {
   std::filesystem::create_directories(runtime() / "pulse");
   std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
   writeFile(dir_ / "server.pa",
             "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket() + "\n");
 }
 
-OwnSoundServer::~OwnSoundServer() {
-  kill();
-}
-
-std::string OwnSoundServer::socket() const {
-  return (runtime() / "pulse" / "native").string();
-}
-
-std::string OwnSoundServer::address() const {
-  return "unix:" + socket();
-}
-
-void OwnSoundServer::start() {
+void OwnServer::start() {
+  using namespace std::chrono_literals;
   std::filesystem::remove(socket());
   const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime().string(),
                                      "PIPEWIRE_RUNTIME_DIR=" + runtime().string(),
@@ -44,39 +32,39 @@ void OwnSoundServer::start() {
     processes_.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{"sh", "-c", "exec " + program + " >>'" + log + "' 2>&1"}, env));
   }
-  ASSERT_TRUE(eventually([&] { return run(pactl() + "info >/dev/null 2>&1"); }, 10s));
-  ASSERT_TRUE(run(pactl() + "load-module module-null-sink sink_name=own_out rate=48000 channels=2 "
-                            ">/dev/null"));
-  if (microphone_) {
-    ASSERT_TRUE(run(pactl() +
-                    "load-module module-null-sink sink_name=own_mic_feed rate=48000 channels=1 "
-                    ">/dev/null"));
-    ASSERT_TRUE(run(pactl() + "load-module module-remap-source source_name=own_mic "
-                              "master=own_mic_feed.monitor >/dev/null"));
+  const std::string pactl = "PULSE_SERVER=" + address() + " pactl ";
+  ASSERT_TRUE(eventually([&] { return run(pactl + "info >/dev/null 2>&1"); }, 10s));
+  for (const char* sink : {"own_out rate=48000 channels=2", "own_mic rate=48000 channels=1"}) {
+    ASSERT_TRUE(run(pactl + "load-module module-null-sink sink_name=" + sink + " >/dev/null"));
   }
-  ASSERT_TRUE(run(pactl() + "set-default-sink own_out"));
-  ASSERT_TRUE(eventually([&] { return output(pactl() + "get-default-sink") == "own_out\n"; }, 10s));
-  if (microphone_) {
-    ASSERT_TRUE(run(pactl() + "set-default-source own_mic"));
-    ASSERT_TRUE(
-        eventually([&] { return output(pactl() + "get-default-source") == "own_mic\n"; }, 10s));
+  if (realMicrophone_) {
+    ASSERT_TRUE(run(pactl + "load-module module-remap-source source_name=own_mic_input "
+                            "master=own_mic.monitor >/dev/null"));
   }
+  const std::string source = realMicrophone_ ? "own_mic_input" : "own_mic.monitor";
+  // PipeWire makes the devices a moment after load-module returns, and refuses them as defaults
+  // till then.
+  ASSERT_TRUE(eventually(
+      [&] {
+        return run(pactl + "set-default-sink own_out >/dev/null 2>&1") &&
+               run(pactl + "set-default-source " + source + " >/dev/null 2>&1") &&
+               output(pactl + "get-default-sink") == "own_out\n" &&
+               output(pactl + "get-default-source") == source + "\n";
+      },
+      10s));
 }
 
-void OwnSoundServer::kill() {
-  while (!processes_.empty()) processes_.pop_back();
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
+    : name_(std::move(name)) {
+  if (const char* saved = std::getenv(name_.c_str())) saved_ = saved;
+  setenv(name_.c_str(), value.c_str(), 1);
 }
 
-SoundServerOverride::SoundServerOverride(const std::string& address) {
-  if (const char* shared = std::getenv("PULSE_SERVER")) previous_ = shared;
-  setenv("PULSE_SERVER", address.c_str(), 1);
-}
-
-SoundServerOverride::~SoundServerOverride() {
-  if (previous_.empty()) {
-    unsetenv("PULSE_SERVER");
+ScopedEnvironment::~ScopedEnvironment() {
+  if (saved_) {
+    setenv(name_.c_str(), saved_->c_str(), 1);
   } else {
-    setenv("PULSE_SERVER", previous_.c_str(), 1);
+    unsetenv(name_.c_str());
   }
 }
 

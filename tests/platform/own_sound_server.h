@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,47 +10,47 @@
 
 namespace quillory::testing {
 
-// A sound server of a test's own, of the kind the shared one is, on a socket in a temporary
+// A sound server of the test's own, of the kind the shared one is, on a socket in a temporary
 // folder: PulseAudio, or PipeWire with its session manager and PulseAudio service (on the
-// session bus of scripts/test). Its default sink is "own_out"; with a microphone, its default
-// source "own_mic" is a real source over the sink "own_mic_feed", into which a test plays what
-// the microphone hears. The test may kill it and start it again.
-class OwnSoundServer {
+// session bus of scripts/test). For tests that kill the server under a client. It has a null
+// sink "own_out", the default sink, and a null sink "own_mic" whose monitor is the default
+// source; with a real microphone, the default source is "own_mic_input" over that monitor
+// instead, a source that is no monitor (what the microphone permission asks for).
+class OwnServer {
  public:
   // Made while PULSE_SERVER still names the shared server, whose kind it takes.
-  explicit OwnSoundServer(const std::filesystem::path& dir, bool microphone = false);
-  ~OwnSoundServer();
-  OwnSoundServer(const OwnSoundServer&) = delete;
-  OwnSoundServer& operator=(const OwnSoundServer&) = delete;
-
-  std::string socket() const;
-  std::string address() const;
-  // Starts the server and its devices; returns once the defaults are in place (a fatal test
-  // failure otherwise).
+  explicit OwnServer(const std::filesystem::path& dir, bool realMicrophone = false);
+  std::string socket() const { return (runtime() / "pulse" / "native").string(); }
+  std::string address() const { return "unix:" + socket(); }
+  // Starts the server and waits (bounded) until it answers with its devices; a test failure
+  // when it does not.
   void start();
   // Kills the whole server at once, its PulseAudio service first.
-  void kill();
+  void kill() {
+    while (!processes_.empty()) processes_.pop_back();
+  }
 
  private:
   std::filesystem::path runtime() const { return dir_ / "runtime"; }
-  std::string pactl() const { return "PULSE_SERVER=" + address() + " pactl "; }
 
   std::filesystem::path dir_;
   bool pipeWire_;
-  bool microphone_;
+  bool realMicrophone_;
   std::vector<std::unique_ptr<ChildProcess>> processes_;  // in the order they started
 };
 
-// Points PULSE_SERVER at another server for as long as it lives.
-class SoundServerOverride {
+// An environment value of this process (its sound server connections read PULSE_SERVER and
+// PULSE_CLIENTCONFIG), set while this lives.
+class ScopedEnvironment {
  public:
-  explicit SoundServerOverride(const std::string& address);
-  ~SoundServerOverride();
-  SoundServerOverride(const SoundServerOverride&) = delete;
-  SoundServerOverride& operator=(const SoundServerOverride&) = delete;
+  ScopedEnvironment(std::string name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
  private:
-  std::string previous_;
+  std::string name_;
+  std::optional<std::string> saved_;
 };
 
 }  // namespace quillory::testing

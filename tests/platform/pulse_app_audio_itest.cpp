@@ -26,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::eventually;
+using testing::OwnServer;
 
 constexpr double rate = 16000;
 
@@ -312,9 +313,9 @@ TEST_F(PulseAppAudio, AudioKeepsFlowingWhileTheAppCheckWaits) {
 }
 
 TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {
-  testing::OwnSoundServer server(dir / "server");
+  OwnServer server(dir / "server");
   server.start();
-  testing::SoundServerOverride own(server.address());
+  testing::ScopedEnvironment own("PULSE_SERVER", server.address());
   makeCapture();
   auto app = std::make_unique<ChildProcess>(
       std::vector<std::string>{QUILLORY_TAVRO_APP, (dir / "later.wav").string()});

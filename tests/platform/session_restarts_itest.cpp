@@ -26,9 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::ChildProcess;
-using testing::OwnSoundServer;
+using testing::OwnServer;
 using testing::RealSession;
-using testing::SoundServerOverride;
+using testing::ScopedEnvironment;
 using testing::waitFor;
 
 // Before the restart, after it, and into the microphone.
@@ -98,9 +98,9 @@ class SessionRestarts : public ::testing::Test {
 };
 
 TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
-  OwnSoundServer server(dir / "server", /*microphone=*/true);
+  OwnServer server(dir / "server", /*realMicrophone=*/true);
   ASSERT_NO_FATAL_FAILURE(server.start());
-  SoundServerOverride own(server.address());
+  ScopedEnvironment own("PULSE_SERVER", server.address());
   // Always-on recognition of the user, so the microphone is heard without a key.
   RealSession session(dir.path(), model, [](QSettingsStore& settings) {
     settings.setValue("pushToTalkEnabled", false);
@@ -165,7 +165,7 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
   int said = 0;
   bool heard = false;
   while (!heard && Clock::now() < firstSaid + 60s) {
-    ChildProcess speaker({"paplay", "--latency-msec=30", "-d", "own_mic_feed", clip("spoken")});
+    ChildProcess speaker({"paplay", "--latency-msec=30", "-d", "own_mic", clip("spoken")});
     ++said;
     heard = waitFor([&] { return session.transcriptHasLineEndingWith(spokenLine); }, 9s);
   }
@@ -179,9 +179,9 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
 }
 
 TEST_F(SessionRestarts, TheSessionWaitsForAQuitAppAndResumesWhenItReopens) {
-  OwnSoundServer server(dir / "server");
+  OwnServer server(dir / "server");
   ASSERT_NO_FATAL_FAILURE(server.start());
-  SoundServerOverride own(server.address());
+  ScopedEnvironment own("PULSE_SERVER", server.address());
   RealSession session(dir.path(), model);
   SessionState& state = session.state();
 

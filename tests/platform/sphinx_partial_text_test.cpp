@@ -35,11 +35,35 @@ TEST(SphinxPartialText, OnlyTheLastTwoShownWordsAreRevised) {
   }
 }
 
-TEST(SphinxPartialText, ClosedSegmentKeepsItsFinalPassUnlessItReadsAsNewSpeech) {
-  struct Case {
-    std::string name, committed, shownOpen, final, expected;
+// A task's text: its earlier segments, the open segment's words as shown, what the decoder
+// reads next, and the words the backend is to show.
+struct SegmentCase {
+  std::string name, committed, shown, next, expected;
+};
+
+TEST(SphinxPartialText, AReadingTheCaptionRulesTakeAsARevisionShowsAtOnce) {
+  const std::vector<SegmentCase> cases = {
+      {"first reading", "", "", "mr john", "mr john"},
+      {"an older word corrected", "",
+       "the weather is lovely to day and the sun",
+       "the weather is lovely today and the sun is",
+       "the weather is lovely today and the sun is"},
+      {"after earlier segments", "we walked along the beach", "as the son went",
+       "as the sun went down", "as the sun went down"},
+      // Read as new speech, the whole reading would commit the shown words and show them
+      // again; the older words stay and only the tail follows.
+      {"a flip to another parse", "", "good morning everyone how are you",
+       "what is the time today please", "good morning everyone how today please"},
   };
-  const std::vector<Case> cases = {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT(SphinxPartialText::read(c.committed, Text::words(c.shown), Text::words(c.next)),
+                ElementsAreArray(Text::words(c.expected)));
+  }
+}
+
+TEST(SphinxPartialText, ClosedSegmentKeepsItsFinalPassUnlessItReadsAsNewSpeech) {
+  const std::vector<SegmentCase> cases = {
       {"nothing shown yet", "", "", "good morning", "good morning"},
       {"final pass revises older words", "",
        "mr john dashwood and then at leisure to consider our much there might be",
@@ -52,8 +76,7 @@ TEST(SphinxPartialText, ClosedSegmentKeepsItsFinalPassUnlessItReadsAsNewSpeech) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SphinxPartialText::closed(c.committed, Text::words(c.shownOpen), c.final),
-              c.expected);
+    EXPECT_EQ(SphinxPartialText::closed(c.committed, Text::words(c.shown), c.next), c.expected);
   }
 }
 

@@ -187,6 +187,10 @@ TEST_F(SessionLines, ARecognizerRestartFreezesOnlyItsOwnSpeaker) {
   h.run();
   EXPECT_EQ(h.model().captions().tavroPartial, "first words next");
   EXPECT_EQ(h.model().captions().mePartial, "mine");
+  // The user's live text was not frozen: a revision replaces it.
+  h.me->onPartial("quite different", 1);
+  h.run();
+  EXPECT_EQ(h.model().captions().mePartial, "quite different");
 }
 
 TEST_F(SessionLines, NameChangesRelabelAndAreKeptOnlyWhileTheGuideIsUnfinished) {
@@ -207,6 +211,10 @@ TEST_F(SessionLines, NameChangesRelabelAndAreKeptOnlyWhileTheGuideIsUnfinished) 
 }
 
 TEST_F(SessionLines, AGiveUpOfTheUsersRecognizerTurnsMicCaptioningOff) {
+  h.tavro->onActive(true);
+  h.me->onActive(true);
+  h.run();
+  ASSERT_TRUE(h.state().bothRecognizers());
   h.me->onGaveUp("Me recognizer gave up.");
   h.run();
   EXPECT_EQ(h.state().status(), "Me recognizer gave up.");

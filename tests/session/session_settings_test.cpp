@@ -265,6 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {{"org.alpha", "Alpha"}, {"org.beta", "org.beta"}, {"org.zeta", "zeta"}},
                     "The tavro app"},
+        AppListCase{"NamesSortAsTheyReadWithAccentsAmongTheirLetters",
+                    [](SessionHarness& h) {
+                      h.runningApps.add("org.zoom", "Zoom");
+                      h.runningApps.add("org.ecrivain", "\u00c9crivain");
+                      h.runningApps.add("org.editor", "editor");
+                    },
+                    {{"org.ecrivain", "\u00c9crivain"}, {"org.editor", "editor"}, {"org.zoom", "Zoom"}},
+                    "The tavro app"},
         AppListCase{"AChosenAppThatIsNotRunningComesFirstUnderItsSavedName",
                     [](SessionHarness& h) {
                       h.runningApps.add("org.zeta", "Zeta");

@@ -235,6 +235,7 @@ TEST(SessionStop, TakesTheComponentsDownAndWritesTheStopTime) {
   h.make();
   h.startSession();
   h.appAudio.onLevel(0.3f);
+  h.mic.onLevel(0.2f);
   h.run();
   EXPECT_FLOAT_EQ(h.state().tavroLevel(), 0.3f);
   h.advance(5);
@@ -247,12 +248,33 @@ TEST(SessionStop, TakesTheComponentsDownAndWritesTheStopTime) {
   EXPECT_EQ(h.state().status(), "Stopped.");
   EXPECT_FALSE(h.state().isCapturing());
   EXPECT_FLOAT_EQ(h.state().tavroLevel(), 0.0f);
+  EXPECT_FLOAT_EQ(h.state().micLevel(), 0.0f);
   EXPECT_EQ(h.transcriptBody().back(), "[2025-06-15 15:06:45] --- Session stopped ---");
   const auto lines = h.transcriptLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "# Stopped: [2025-06-15 15:06:45]"), lines.end());
   // A second stop does nothing.
   h.model().stop();
   EXPECT_EQ(h.callsSince(before).size(), calls.size());
+}
+
+TEST(SessionStop, LastLinesThatCouldNotBeWrittenLeaveTheFailureStanding) {
+  SessionHarness h;
+  h.make();
+  h.startSession();
+  h.tavro->onPartial("last words before stop", 1);
+  h.run();
+  // Every write fails from here on: the transcript's folder is a file now.
+  const std::filesystem::path month = h.documents / "Quillory" / "Transcripts" / "2025-06";
+  std::filesystem::rename(month, h.folder / "away");
+  testing::writeFile(month, "blocker");
+  h.model().stop();
+  std::filesystem::remove(month);
+  std::filesystem::rename(h.folder / "away", month);
+  for (const auto& line : h.transcriptBody()) {
+    ASSERT_EQ(line.find("last words before stop"), std::string::npos);
+  }
+  EXPECT_TRUE(h.state().status().starts_with("Couldn't write the log. ")) << h.state().status();
+  EXPECT_FALSE(h.state().isCapturing());
 }
 
 TEST(SessionStop, DeliversWhatWasQueuedBeforeItFinalizes) {

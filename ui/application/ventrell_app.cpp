@@ -7,6 +7,7 @@
 #include "ui/application/app_termination.h"
 #include "ui/application/quit_signals.h"
 #include "ui/application/window_registry.h"
+#include "ui/main_window/main_content_view.h"
 #include "ui/main_window/main_window.h"
 #include "ui/menus/tavro_commands.h"
 #include "ui/updates/update_presenter.h"
@@ -44,6 +45,11 @@ VentrellApp::VentrellApp(Services services) : services_(std::move(services)) {
 
   mainWindow_ = std::make_unique<MainWindow>(
       MainWindow::Services{services_.session, *termination_, *windows_, services_.compositorRunning});
+  auto* content = new MainContentView(
+      services_.session.state, services_.session.operations, services_.session.main,
+      [this](const std::string& id) { windows_->open(QString::fromStdString(id)); });
+  connect(mainWindow_.get(), &MainWindow::hoveringChanged, content, &MainContentView::setMiniHover);
+  mainWindow_->setContent(content);
   commands_ = new TavroCommands(
       *mainWindow_, TavroCommands::Services{services_.session.state, services_.session.operations, *termination_,
                                             *windows_, services_.session.main, services_.build,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/manual_scheduler.h"
@@ -16,8 +17,7 @@ using testing::FakeInputScript;
 
 class MicCaptureTest : public ::testing::Test {
  protected:
-  MicCaptureTest()
-      : capture(testing::fakeMicInputs(script), clock, clock) {
+  MicCaptureTest() : capture(testing::fakeMicInputs(script), clock, clock) {
     capture.onDiagnostic = [this](const std::string& line) { lines.push_back(line); };
     capture.onConfigurationChange = [this] { ++notices; };
   }
@@ -97,6 +97,56 @@ TEST_F(MicCaptureTest, NoticesReachTheOwnerOnlyWhileNoStartOrStopRuns) {
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(lines.back(), "AVAudioEngineConfigurationChange. Restarting the input tap.");
   EXPECT_EQ(lines.front(), "mic engine running=true 48000.0Hz ch=1");
+}
+
+// Wherever a loss of the input falls, the owner learns of it, and isRunning turns false.
+TEST_F(MicCaptureTest, ALostInputIsReportedWheneverItGoes) {
+  struct Case {
+    std::string name;
+    std::function<void(FakeInputScript&)> arrange;  // before start
+    bool loseAfterStart;
+    int notices;              // a notice makes the owner start again,
+    std::string runningLine;  // as does a start that ends with the input not running
+  };
+  const std::vector<Case> cases = {
+      {"inside the input's start", [](FakeInputScript& s) { s.duringStart = [&s] { s.lose(); }; },
+       false, 0, "mic engine running=false 48000.0Hz ch=1"},
+      {"right after the capture found it running",
+       [](FakeInputScript& s) { s.afterRunningCheck = [&s] { s.lose(); }; }, false, 1,
+       "mic engine running=true 48000.0Hz ch=1"},
+      {"after start returned", [](FakeInputScript&) {}, true, 1,
+       "mic engine running=true 48000.0Hz ch=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    script = FakeInputScript{};
+    notices = 0;
+    lines.clear();
+    c.arrange(script);
+    capture.start();
+    if (c.loseAfterStart) script.lose();
+    clock.runPending();
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_EQ(notices, c.notices);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c.runningLine);
+    if (c.notices > 0) {
+      EXPECT_EQ(lines.back(), "AVAudioEngineConfigurationChange. Restarting the input tap.");
+    }
+    // The owner's restart brings it back.
+    script.duringStart = nullptr;
+    capture.start();
+    EXPECT_TRUE(capture.isRunning());
+    capture.stop();
+  }
+}
+
+TEST_F(MicCaptureTest, ANoticeOfARunningInputKeepsItRunning) {
+  capture.start();
+  script.notice();
+  clock.runPending();
+  EXPECT_EQ(notices, 1);
+  EXPECT_TRUE(capture.isRunning());
 }
 
 TEST_F(MicCaptureTest, ConvertsMetersAndLogsTheFirstBufferOfEveryStart) {

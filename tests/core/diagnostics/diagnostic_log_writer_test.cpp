@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,14 @@ const std::string notice =
 // A message whose whole line ("[...] " + message + "\n") takes exactly `bytes` bytes.
 std::string messageForLine(std::size_t bytes) {
   return std::string(bytes - 23, 'm');
+}
+
+// An earlier run's log of `bytes` bytes that ends with a whole line.
+void makeLog(const fs::path& file, int64_t bytes) {
+  testing::writeFile(file, "");
+  if (bytes == 0) return;
+  fs::resize_file(file, static_cast<uintmax_t>(bytes - 1));
+  std::ofstream(file, std::ios::binary | std::ios::app) << '\n';
 }
 
 std::string tail(const fs::path& file, std::size_t bytes) {
@@ -59,8 +68,7 @@ TEST(DiagnosticLogWriter, StopsAtTheCap) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
     const fs::path file = dir / "diagnostics-2025-03-07_0905.log";
-    testing::writeFile(file, "");
-    fs::resize_file(file, static_cast<uintmax_t>(c.sizeBefore));
+    makeLog(file, c.sizeBefore);
     DiagnosticLogWriter writer(dir.path(), at, TimeZone::utc());
     const std::string message = messageForLine(c.lineBytes);
     writer.write(message, at);
@@ -92,10 +100,27 @@ TEST(DiagnosticLogWriter, SecondRunInTheSameMinuteAppends) {
             "[2025-03-07 09:05:01] first run\n[2025-03-07 09:05:01] second run\n");
 
   // Already over the cap: the new run's first line becomes a fresh notice.
-  fs::resize_file(second.fileURL(), static_cast<uintmax_t>(cap + 5));
+  makeLog(second.fileURL(), cap + 5);
   DiagnosticLogWriter third(dir.path(), at, TimeZone::utc());
   third.write("third run", at);
   EXPECT_EQ(fs::file_size(third.fileURL()), static_cast<uintmax_t>(cap + 5) + notice.size());
+}
+
+TEST(DiagnosticLogWriter, ARunKilledMidLineDoesNotJoinTheNextRunsFirstLine) {
+  testing::TempDir dir;
+  {
+    DiagnosticLogWriter first(dir.path(), at, TimeZone::utc());
+    first.write("first run", at);
+  }
+  const fs::path file = dir / "diagnostics-2025-03-07_0905.log";
+  // What a kill in the middle of a write leaves.
+  testing::writeFile(file, testing::readFile(file) + "[2025-03-07 09:05:01] mic fir");
+  DiagnosticLogWriter second(dir.path(), addingSeconds(at, 30), TimeZone::utc());
+  second.write("second run", at);
+  EXPECT_EQ(testing::readFile(file),
+            "[2025-03-07 09:05:01] first run\n"
+            "[2025-03-07 09:05:01] mic fir\n"
+            "[2025-03-07 09:05:01] second run\n");
 }
 
 TEST(DiagnosticLogWriter, FolderThatCannotBeCreatedThrows) {
@@ -139,9 +164,8 @@ TEST(DiagnosticLogWriter, ManyThreadsWriteWholeLinesAndLoseNone) {
 TEST(DiagnosticLogWriter, ManyThreadsAtTheCapGiveOneNotice) {
   testing::TempDir dir;
   const fs::path file = dir / "diagnostics-2025-03-07_0905.log";
-  testing::writeFile(file, "");
   constexpr int64_t before = cap - 5000;
-  fs::resize_file(file, static_cast<uintmax_t>(before));
+  makeLog(file, before);
   DiagnosticLogWriter writer(dir.path(), at, TimeZone::utc());
   std::vector<std::thread> workers;
   for (int t = 0; t < 8; ++t) {

@@ -1,6 +1,11 @@
 #include "core/transcript/transcript_log_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "core/support/durable_file.h"
 #include "core/transcript/transcript_paths.h"
@@ -320,6 +325,49 @@ TEST_F(TranscriptLogWriterTest, RelabelsChosenLines) {
   // The last line was relabelled too, so a retraction still finds it.
   writer.retractLast(Speaker::tavro);
   EXPECT_EQ(body(), t2 + " Ava: same\n" + t2 + " Ava: same\n");
+}
+
+TEST_F(TranscriptLogWriterTest, ALineBreakInsideAnEntryKeepsItOnOneLine) {
+  writer.beginSession("", start, "1", "1");
+  writer.write(segment(Speaker::tavro, "first part\nsecond part", utcDate(9, 5, 2)));
+  writer.write(segment(Speaker::meTyped, "a pasted\r\nnote", utcDate(9, 5, 3)));
+  EXPECT_EQ(body(),
+            "[2025-03-07 09:05:02] Tavro: first part second part\n"
+            "[2025-03-07 09:05:03] Me (typed): a pasted note\n");
+  // The line is found again from the text as the caption session gave it.
+  EXPECT_EQ(
+      writer.relabelLines({{"[2025-03-07 09:05:02]", "first part\nsecond part"}}, "Tavro", "Ava"),
+      1);
+  writer.retractLast(Speaker::meTyped);
+  EXPECT_EQ(body(), "[2025-03-07 09:05:02] Ava: first part second part\n");
+}
+
+TEST_F(TranscriptLogWriterTest, ANewSessionRemovesCopiesLeftByADeadRewrite) {
+  const fs::path earlier = dir.path() / "Transcripts" / "2025-02";
+  fs::create_directories(month);
+  fs::create_directories(earlier);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto copy = [&](const fs::path& folder, const std::string& name, bool aged) {
+    testing::writeFile(folder / name, "# Quillory 1 (1)\n");
+    if (aged) fs::last_write_time(folder / name, old);
+  };
+  copy(month, ".quillory-rewrite-a1B2c3", true);    // left by a crash this month
+  copy(earlier, ".quillory-rewrite-d4E5f6", true);  // and in an earlier month
+  copy(month, ".quillory-rewrite-g7H8i9", false);   // just made: its rewrite may still run
+  copy(month, ".quillory-rewrite-notes", true);     // not a name of ours
+  copy(month, "2025-03-06 1000 Ava.log", true);
+  copy(month, ".quillory-rewrite-heldHd", true);  // a rewrite of a live process holds it
+  const int held = ::open((month / ".quillory-rewrite-heldHd").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const fs::path file = writer.beginSession("Ava", start, "1", "1");
+  ::close(held);
+  EXPECT_EQ(testing::entryNames(month),
+            (std::vector<std::string>{".quillory-rewrite-g7H8i9", ".quillory-rewrite-heldHd",
+                                      ".quillory-rewrite-notes", "2025-03-06 1000 Ava.log",
+                                      file.filename()}));
+  EXPECT_TRUE(testing::entryNames(earlier).empty());
 }
 
 TEST_F(TranscriptLogWriterTest, RelabelsEveryLineOfALabel) {

@@ -235,6 +235,22 @@ TEST(TranscriptPaths, LinesOfEvents) {
       {"restarted", LogEvents::CaptureRestarted{at, "output device changed"}, std::nullopt,
        "[2025-03-07 09:05:01] --- Capture restarted: output device changed ---"},
       {"retraction", LogEvents::RetractLast{Speaker::me}, std::nullopt, ""},
+      {"line feed in a recognized text",
+       LogEvents::Segment{{Speaker::tavro, "first\nsecond", at, 1, std::nullopt}}, std::nullopt,
+       "[2025-03-07 09:05:01] Tavro: first second"},
+      {"CR LF is one break, a lone CR another",
+       LogEvents::Segment{{Speaker::meTyped, "a\r\nb\rc\n\nd", at, std::nullopt, std::nullopt}},
+       std::nullopt, "[2025-03-07 09:05:01] Me (typed): a b c  d"},
+      {"every kind of line break",
+       LogEvents::Segment{{Speaker::me, "1\v2\f3\u00854\u20285\u20296", at, 1, std::nullopt}},
+       std::nullopt, "[2025-03-07 09:05:01] Me: 1 2 3 4 5 6"},
+      {"line break in a label", LogEvents::Segment{typed}, "Sam\n(typed)",
+       "[2025-03-07 09:05:01] Sam (typed): a note"},
+      {"line break in a restart reason", LogEvents::CaptureRestarted{at, "lost:\nserver gone"},
+       std::nullopt, "[2025-03-07 09:05:01] --- Capture restarted: lost: server gone ---"},
+      {"other characters kept byte for byte",
+       LogEvents::Segment{{Speaker::me, "caf\u00e9 \u2014 \xff\t!", at, 1, std::nullopt}},
+       std::nullopt, "[2025-03-07 09:05:01] Me: caf\u00e9 \u2014 \xff\t!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

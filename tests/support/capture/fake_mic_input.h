@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "capture/audio/mic_input.h"
 
@@ -14,14 +15,23 @@ struct FakeInputScript {
   bool startThrows = false;
   bool makeThrows = false;
   std::function<void()> duringStart;  // runs inside start(), while the capture is updating
+  // Runs once, right after the input next answered whether it runs.
+  std::function<void()> afterRunningCheck;
   int made = 0;
   std::function<void(const ServerAudio&)> tap;
   std::function<void()> notice;
+  // The latest input goes away, as when the sound server dies: it stops and gives its notice.
+  std::function<void()> lose;
 };
 
 class FakeMicInput final : public MicInput {
  public:
-  explicit FakeMicInput(FakeInputScript& script) : script_(script) {}
+  explicit FakeMicInput(FakeInputScript& script) : script_(script) {
+    script_.lose = [this] {
+      running_ = false;
+      if (script_.notice) script_.notice();
+    };
+  }
   StreamSampleSpec inputFormat() override {
     if (script_.formatThrows) throw PlatformError("PulseAudio", 6, "Couldn't connect.");
     return script_.format;
@@ -36,11 +46,15 @@ class FakeMicInput final : public MicInput {
   }
   void removeObserver() override { script_.notice = nullptr; }
   void start() override {
-    if (script_.duringStart) script_.duringStart();
     if (script_.startThrows) throw PlatformError("PulseAudio", 5, "No such entity.");
     running_ = true;
+    if (script_.duringStart) script_.duringStart();
   }
-  bool isRunning() const override { return running_; }
+  bool isRunning() const override {
+    const bool running = running_;
+    if (auto after = std::exchange(script_.afterRunningCheck, nullptr)) after();
+    return running;
+  }
   void stop() override { running_ = false; }
 
  private:
