@@ -1,5 +1,7 @@
 #include "tests/platform/real_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "platform/speech/sphinx_recognizer_factory.h"
 #include "runtime/thread_serial_queue.h"
 #include "tests/support/qt/qt_test_loop.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory::testing {
 
@@ -136,6 +139,23 @@ std::string RealSession::report() const {
     text += "  " + log[i] + "\n";
   }
   return text;
+}
+
+SphinxModel sentenceModel(const std::filesystem::path& dir,
+                          const std::vector<std::string>& sentences) {
+  std::string rule;
+  for (const auto& sentence : sentences) rule += (rule.empty() ? "" : " | ") + sentence;
+  writeFile(dir / "sentences.gram",
+            "#JSGF V1.0;\ngrammar sentences;\npublic <sentence> = " + rule + ";\n");
+  SphinxModel model = SphinxModel::standard();
+  model.grammar = (dir / "sentences.gram").string();
+  return model;
+}
+
+std::string copyTavroApp(const std::filesystem::path& program, const std::filesystem::path& dir) {
+  const std::string name = "tavro_app_" + std::to_string(getpid());
+  std::filesystem::copy_file(program, dir / name);
+  return name;
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -79,6 +79,15 @@ class RealSession {
   std::unique_ptr<SessionModel> model_;
 };
 
+// The standard speech model held to a grammar of these sentences (written into `dir`), so the
+// words come out exactly.
+SphinxModel sentenceModel(const std::filesystem::path& dir,
+                          const std::vector<std::string>& sentences);
+// Copies the tests' tavro app `program` into `dir` under a name of this process's own (/proc
+// shows the processes of every test run on the machine); returns that name, the app's
+// identifier.
+std::string copyTavroApp(const std::filesystem::path& program, const std::filesystem::path& dir);
+
 // Runs the Qt event loop until `done` holds; false after the timeout.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 

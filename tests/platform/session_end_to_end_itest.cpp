@@ -3,7 +3,6 @@
 // tavro's name, a typed note under the user's, and Stop writes the stop time.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,14 +29,8 @@ class SessionEndToEnd : public ::testing::Test {
     if (!std::getenv("PULSE_SERVER") || !std::getenv("DISPLAY")) {
       GTEST_SKIP() << "needs the sound server and display of scripts/test";
     }
-    // A grammar of the test's sentence, so the words come out exactly.
-    testing::writeFile(dir / "sentences.gram",
-                       "#JSGF V1.0;\ngrammar sentences;\npublic <sentence> = " + sentence + ";\n");
-    model = SphinxModel::standard();
-    model.grammar = (dir / "sentences.gram").string();
-    // The app's own name: /proc shows the processes of every test run on the machine.
-    appID = "tavro_app_" + std::to_string(getpid());
-    std::filesystem::copy_file(QUILLORY_TAVRO_APP, dir / appID);
+    model = testing::sentenceModel(dir.path(), {sentence});
+    appID = testing::copyTavroApp(QUILLORY_TAVRO_APP, dir.path());
     ASSERT_TRUE(
         testing::run("sox -n -r 16000 -c 1 '" + (dir / "quiet.wav").string() + "' trim 0 3"));
     testing::makeSpeech(dir / "speech.wav", sentence);

@@ -46,15 +46,8 @@ class SessionRestarts : public ::testing::Test {
     if (!std::getenv("PULSE_SERVER") || !std::getenv("DISPLAY")) {
       GTEST_SKIP() << "needs the sound server and display of scripts/test";
     }
-    // A grammar of the test's sentences, so the words come out exactly.
-    testing::writeFile(dir / "sentences.gram",
-                       "#JSGF V1.0;\ngrammar sentences;\npublic <sentence> = " + first + " | " +
-                           later + " | " + spoken + ";\n");
-    model = SphinxModel::standard();
-    model.grammar = (dir / "sentences.gram").string();
-    // The app's own name: /proc shows the processes of every test run on the machine.
-    appID = "tavro_app_" + std::to_string(getpid());
-    std::filesystem::copy_file(QUILLORY_TAVRO_APP, dir / appID);
+    model = testing::sentenceModel(dir.path(), {first, later, spoken});
+    appID = testing::copyTavroApp(QUILLORY_TAVRO_APP, dir.path());
     ASSERT_TRUE(testing::run("sox -n -r 16000 -c 1 '" + clip("quiet") + "' trim 0 3"));
     testing::makeSpeech(dir / "first.wav", first);
     // A new stream's first moments may pass before its recording attaches: silence leads.
