@@ -1,14 +1,15 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/quillory_app.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QApplication application(argc, argv);
   QApplication::setApplicationName("Quillory");
   QApplication::setOrganizationName("Quillory");
+  // The desktop entry this binary is installed with, so the desktop matches its windows to it.
+  QGuiApplication::setDesktopFileName("quillory");
 
-  QMainWindow window;
-  window.setWindowTitle("Quillory");
-  window.resize(720, 560);
-  window.show();
-  return app.exec();
+  quillory::QuilloryApp app;
+  app.show();
+  return application.exec();
 }

@@ -44,6 +44,9 @@ class SnapshotPrints {
 
   // At each session start, so its first frame has no frame delta.
   void clearPreviousFrame() { previousFrame_.reset(); }
+  // Puts back the previous frame's print a scoring replaced, so that a frame scored twice (after
+  // a reload of the prints) is compared with the frame before it, not with itself.
+  void restorePreviousFrame(std::optional<FeaturePrint> print) { previousFrame_ = std::move(print); }
 
   // Keyed by the profile id's upper-case text, "/" and the file name.
   const std::map<std::string, FeaturePrint>& prints() const { return prints_; }

@@ -214,9 +214,34 @@ bool removeSnapshot(const std::optional<fs::path>& library, const Uuid& id,
 
 bool removeProfile(const std::optional<fs::path>& library, const Uuid& id) {
   if (!library) return false;
+  // load() lists a profile from any folder, whatever its name: every folder that holds the id
+  // goes, or the profile would come back at the next load.
+  std::vector<fs::path> folders{profileFolder(*library, id)};
   std::error_code error;
-  const auto removed = fs::remove_all(profileFolder(*library, id), error);
-  return !error && removed > 0 && removed != static_cast<std::uintmax_t>(-1);
+  for (fs::directory_iterator it(*library, error), end; !error && it != end; it.increment(error)) {
+    const fs::path entry = it->path();
+    const std::string name = entry.filename().string();
+    if (name.starts_with('.') || name == id.text()) continue;
+    try {
+      if (decode(DurableFile::readRegular(profileFile(entry), maxProfileFileBytes)).id == id) {
+        folders.push_back(entry);
+      }
+    } catch (const std::exception&) {
+      // Not a profile folder, or not this profile.
+    }
+  }
+  bool removedAny = false;
+  bool failed = false;
+  for (const fs::path& folder : folders) {
+    std::error_code removeError;
+    const auto removed = fs::remove_all(folder, removeError);
+    if (removeError || removed == static_cast<std::uintmax_t>(-1)) {
+      failed = true;
+    } else if (removed > 0) {
+      removedAny = true;
+    }
+  }
+  return removedAny && !failed;
 }
 
 }  // namespace quillory::TavroLibrary

@@ -85,8 +85,9 @@ std::optional<std::string> readSnapshot(const std::filesystem::path& library, co
 // was deleted.
 bool removeSnapshot(const std::optional<std::filesystem::path>& library, const Uuid& id,
                     std::string_view name);
-// Deletes the folder named after the id with everything in it (links are removed, not
-// followed); false when that failed or there was none.
+// Deletes every folder that holds the profile (the one named after the id, and any other whose
+// profile.json has that id) with everything in it (links are removed, not followed); false when
+// a removal failed or there was none.
 bool removeProfile(const std::optional<std::filesystem::path>& library, const Uuid& id);
 
 }  // namespace TavroLibrary

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "identification/tavro_window_frames.h"
+#include "identification/window_frame_capture.h"
 
 namespace quillory {
 
@@ -27,17 +27,13 @@ std::optional<TavroWindowFrame> snapshotTavroWindow(CaptureContent& content,
 // Takes window snapshots off the main thread: the capture runs on the worker queue and its
 // result is handed back on the main thread, so a slow or hung display never stalls the
 // windows. Captures run one after another; each gets its own answer.
-class WindowSnapshotter {
+class WindowSnapshotter final : public WindowFrameCapture {
  public:
-  using Done = std::function<void(std::optional<TavroWindowFrame>)>;
-
   // The content and the main scheduler outlive every capture posted to the worker.
   WindowSnapshotter(CaptureContent& content, SerialQueue& worker, Scheduler& main)
       : content_(content), worker_(worker), main_(main) {}
 
-  // A snapshot of the chosen app's main window, or none without a bundle identifier or on any
-  // failure; `done` runs on the main thread, never inline.
-  void captureWindowFrame(std::optional<std::string> bundleID, Done done);
+  void captureWindowFrame(std::optional<std::string> bundleID, Done done) override;
 
  private:
   CaptureContent& content_;

@@ -47,4 +47,10 @@ struct RecognitionArrangementState {
   bool triedReverse = false;
 };
 
+// Cancels a pending timed step and forgets it.
+inline void cancelPending(CancelHandle& task) {
+  if (task) task->cancel();
+  task = nullptr;
+}
+
 }  // namespace quillory

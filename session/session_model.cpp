@@ -9,6 +9,7 @@
 #include "core/support/key_value_store.h"
 #include "core/support/text.h"
 #include "core/transcript/app_folder.h"
+#include "identification/tavro_library.h"
 #include "runtime/clock.h"
 #include "runtime/scheduler.h"
 #include "session/build_identity.h"
@@ -26,6 +27,11 @@ SessionModel::SessionModel(SessionServices services)
       diagnostics_(
           services_.logs, [clock = &services_.clock] { return clock->now(); },
           [clock = &services_.clock] { return clock->monotonicSeconds(); }, services_.timeZone),
+      identification_(*this, services_.main, services_.clock, services_.imageCodec,
+                      services_.windowFrames,
+                      services_.applicationData.empty()
+                          ? std::nullopt
+                          : std::optional(TavroLibrary::folder(services_.applicationData))),
       alive_(std::make_shared<SessionModel*>(this)) {
   state_.setDiagnosticLogPath(diagnostics_.fileURL().string());
   hop_->setModel(this);
@@ -53,7 +59,6 @@ SessionModel::~SessionModel() {
   hop_->setModel(nullptr);
   alive_.reset();
   if (restarts_.appWatch) restarts_.appWatch->cancel();
-  if (detection_.detectWatch) detection_.detectWatch->cancel();
   if (arrangement_.talkRelease) arrangement_.talkRelease->cancel();
   if (arrangement_.meReopen) arrangement_.meReopen->cancel();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "core/caption/log_event.h"
 #include "core/diagnostics/diagnostics.h"
 #include "core/transcript/transcript_log_writer.h"
+#include "identification/tavro_identification.h"
+#include "identification/tavro_identification_host.h"
 #include "session/bug_report_closer.h"
 #include "session/capture_restart_state.h"
 #include "session/recognition_arrangement_state.h"
@@ -41,10 +44,13 @@ class MainHop;
 //   session_model_lines.cpp         caption events to transcript writes and shown lines
 //   session_model_routing.cpp       the component callbacks and what the routing itself does
 //   session_model_arrangements.cpp  how the recognizers are arranged once a session runs
+//   session_model_push_to_talk.cpp  the push-to-talk key's press, release tail and resumption
+//   session_model_me_recovery.cpp   the user recognizer's reopenings, retries and give-up
 //   session_model_restarts.cpp      unexpected capture stops, restarts and the app watch
-//   session_model_identification.cpp  tavro profiles and detection
+//   session_model_identification.cpp  tavro profiles and detection: the identification
+//                                     component's operations and its host
 //   session_model_bug_report.cpp    the bug-report window's close and the windows' log lines
-class SessionModel final : public SessionOperations {
+class SessionModel final : public SessionOperations, private TavroIdentificationHost {
  public:
   // Builds the model: restores every setting, connects every component callback and logs its
   // start-up lines. Cannot fail.
@@ -62,7 +68,9 @@ class SessionModel final : public SessionOperations {
   const TranscriptLogWriter& writer() const { return writer_; }
   const Diagnostics& diagnostics() const { return diagnostics_; }
   const RecognitionArrangementState& arrangement() const { return arrangement_; }
-  bool isStopping() const { return stopping_; }
+  bool isStopping() const override { return stopping_; }
+  // Tavro profiles, detection and suggestions; its shown fields are published in state().
+  const TavroIdentification& identification() const { return identification_; }
   // Raised at every session start and after every session end.
   uint64_t sessionGeneration() const;
   // "sandbox container=... appstoreFlag=no bundle=...".
@@ -128,14 +136,14 @@ class SessionModel final : public SessionOperations {
   // The name of the chosen app for status texts.
   std::string chosenAppDisplayName() const;
   // Sets tavroName without the side effects of a typed name when `detected` is set.
-  void adoptTavroName(const std::string& name, bool detected);
+  void adoptTavroName(const std::string& name, bool detected) override;
   // Applies the caption session's events: segments are written to the transcript and, once
   // written, become committed lines; a retraction takes the speaker's last line back from the
   // file and then from the display; the other events are written only.
   // True when every event was written.
   bool applyLogEvents(const std::vector<LogEvent>& events, std::optional<Date> tavroSegmentStart);
   // lines = the committed lines, then the tavro's and the user's live partial line.
-  void refreshLines();
+  void refreshLines() override;
 
  private:
   friend class MainHop;
@@ -144,7 +152,7 @@ class SessionModel final : public SessionOperations {
   void restoreSettings();
   void logStartupLines();
   void connectStateSignals();
-  void log(const std::string& line);
+  void log(const std::string& line) override;
   Date now() const;
   // A continuation for later on the main thread that does nothing once the model is gone.
   std::function<void(std::function<void(SessionModel&)>)> later();
@@ -173,7 +181,7 @@ class SessionModel final : public SessionOperations {
   void logCaptionNote();
   std::string speakerLabel(Speaker speaker) const;
   LineColorStamp lineColorStamp(Speaker speaker) const;
-  std::string displayTime(Date date) const;
+  std::string displayTime(Date date) const override;
   void tavroNameDidChange();
   void userNameDidChange();
   void updateVocabulary();
@@ -191,15 +199,29 @@ class SessionModel final : public SessionOperations {
 
   // Recognition arrangements (session_model_arrangements.cpp).
   void arrangeRecognition();
+  void enterSharedArrangement(const std::string& reason);
+  void enterDualArrangement();
   void updateLiveFlags(Speaker speaker, bool live);
   void sharedRecognizerTick();
   void handleClash();
-  void handleMeIdle(const std::string& reason);
-  void handleMeFailure(const std::string& reason);
-  void handleTavroStalled(const std::string& reason);
+  // Start's part, before the tavro recognizer starts: what an earlier session's arrangement
+  // left set on the transcribers goes back to a fresh run's settings.
+  void prepareRecognizersForSession();
+  // Runs work on the main thread after `seconds`, unless cancelled or the model is gone.
+  CancelHandle afterSeconds(double seconds, std::function<void(SessionModel&)> work);
+  // The push-to-talk flow (session_model_push_to_talk.cpp).
+  void handleTalkDown();
+  void handleTalkUp();
+  void endMeAudioAfterTail();
+  void resumeAfterMeCloseTimeout();
   void resumeTavroRecognition();
   // Stop's part: the push-to-talk tasks, the event tap and the key state.
   void endPushToTalkForStop();
+  // The user recognizer's recovery (session_model_me_recovery.cpp).
+  void reopenMe(double delay);
+  void handleMeIdle(const std::string& reason);
+  void handleMeFailure(const std::string& reason);
+  void handleTavroStalled(const std::string& reason);
 
   // Capture restarts (session_model_restarts.cpp).
   void handleAudioCaptureStopped(const PlatformError& error);
@@ -225,8 +247,23 @@ class SessionModel final : public SessionOperations {
   // Stop's part: the detection loop and frame store, then the suggestion banner.
   void stopDetection();
   void clearSnapshotSuggestion();
-  void renameTranscriptForTavro(const std::string& label);
-  std::filesystem::path tavrosFolder() const;
+  void renameTranscriptForTavro(const std::string& label) override;
+  // TavroIdentificationHost: what the identification component reads and does of the session.
+  bool isCapturing() const override;
+  std::optional<std::string> selectedBundleID() const override;
+  std::string tavroName() const override;
+  CaptionColor tavroColor() const override;
+  std::string manualTavroName() const override;
+  void forgetManualTavroName() override;
+  std::vector<DisplayLine>& committedLines() override;
+  void sealTavroLine() override;
+  void commitTavroHypothesis() override;
+  TranscriptLogWriter& transcript() override;
+  std::optional<StreamFrame> latestStreamFrame(double maxAge) const override;
+  void presentAddTavroForm(std::optional<BitmapImage> picture) override;
+  void openFolder(const std::filesystem::path& folder) override;
+  void revealFile(const std::filesystem::path& item) override;
+  void published(TavroPublished field) override;
 
   SessionServices services_;
   SessionState state_;
@@ -245,6 +282,7 @@ class SessionModel final : public SessionOperations {
   RecognitionArrangementState arrangement_;
   CaptureRestartState restarts_;
   TavroDetectionFields detection_;
+  TavroIdentification identification_;
 
   std::unique_ptr<LocalKeyMonitor::Installation> keyMonitor_;
   BugReportCloser bugReportCloser_{services_.main, [this] { return state_.bugReportGeneration(); }};

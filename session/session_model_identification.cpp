@@ -1,43 +1,26 @@
-// Tavro profiles, the tavro choice and detection in the running session. The saved profiles
-// are listed; the detection loop, the snapshot prints and the profile edits are the
-// identification component's, and until it is connected here detection does not run and the
-// edits change nothing. What the session itself owns (the tavro name, the transcript's name,
-// the folders, the suggestion banner) is here already.
+// Tavro profiles, the tavro choice and detection in the running session: the operations go to
+// the identification component, which reaches back through the host methods below; its shown
+// fields are republished in SessionState as they change.
 
 #include <filesystem>
 
-#include "identification/tavro_library.h"
+#include "capture/audio/app_audio_capturer.h"
+#include "core/caption/speaker.h"
 #include "session/services/file_revealer.h"
 #include "session/session_model.h"
 
 namespace quillory {
 
-namespace {
-
-// What the profile edits answer until profiles can be stored.
-constexpr const char* profilesUnavailable = "Tavro profiles can't be saved in this build.";
-
-}  // namespace
-
-void SessionModel::loadProfiles() {
-  // Unreadable profiles are left out and nothing is reported.
-  state_.setProfiles(TavroLibrary::load(tavrosFolder()));
-}
+void SessionModel::loadProfiles() { identification_.loadProfiles(); }
 
 // Start calls it once the capture runs, before startDetectWatch.
-void SessionModel::prepareDetection() {}
+void SessionModel::prepareDetection() { identification_.prepareDetection(); }
 
-void SessionModel::startDetectWatch() {}
+void SessionModel::startDetectWatch() { identification_.startDetectWatch(); }
 
-void SessionModel::stopDetection() {
-  if (detection_.detectWatch) detection_.detectWatch->cancel();
-  detection_.detectWatch = nullptr;
-}
+void SessionModel::stopDetection() { identification_.stopDetection(); }
 
-void SessionModel::clearSnapshotSuggestion() {
-  state_.setSnapshotSuggestion(std::nullopt);
-  detection_.snapshotCandidate.reset();
-}
+void SessionModel::clearSnapshotSuggestion() { identification_.resetSuggestions(); }
 
 void SessionModel::adoptTavroName(const std::string& name, bool detected) {
   const bool was = detection_.writingDetectedName;
@@ -57,78 +40,134 @@ void SessionModel::renameTranscriptForTavro(const std::string& label) {
   }
 }
 
-std::filesystem::path SessionModel::tavrosFolder() const {
-  return TavroLibrary::folder(services_.applicationData);
-}
-
 std::filesystem::path SessionModel::profileFolder(const Uuid& profileID) const {
-  return TavroLibrary::profileFolder(tavrosFolder(), profileID);
+  return identification_.profileFolder(profileID);
 }
 
-void SessionModel::revealTavrosFolder() {
-  std::error_code ignored;
-  std::filesystem::create_directories(tavrosFolder(), ignored);
-  services_.revealer.openFolder(tavrosFolder());
-}
+void SessionModel::revealTavrosFolder() { identification_.revealTavrosFolder(); }
 
 void SessionModel::revealProfileFolder(const Uuid& profileID) {
-  services_.revealer.revealFile(profileFolder(profileID));
+  identification_.revealProfileFolder(profileID);
 }
 
-void SessionModel::chooseTavro(const std::string& choice) {
-  state_.setTavroChoice(choice);
-  if (choice == "auto") return;
-  clearSnapshotSuggestion();
-}
+void SessionModel::chooseTavro(const std::string& choice) { identification_.chooseTavro(choice); }
 
-void SessionModel::logTavroFormShown() { log("add tavro form shown"); }
+void SessionModel::logTavroFormShown() { identification_.logTavroFormShown(); }
 
-void SessionModel::showAddTavroForm() {
-  logTavroFormShown();
-  later()([](SessionModel& model) {
-    model.chosenAppWindowImage([resume = model.later()](std::optional<BitmapImage> image) {
-      resume([image = std::move(image)](SessionModel& model) {
-        model.state_.setPendingSnapshot(image);
-        model.state_.setPresentAddTavro(true);
-        model.state_.setTavrosPresented(true);
-      });
-    });
-  });
-}
+void SessionModel::showAddTavroForm() { identification_.showAddTavroForm(); }
 
 void SessionModel::chosenAppWindowImage(std::function<void(std::optional<BitmapImage>)> done) {
-  later()([done = std::move(done)](SessionModel&) {
-    if (done) done(std::nullopt);
-  });
+  identification_.chosenAppWindowImage(std::move(done));
 }
 
-void SessionModel::acceptSnapshotSuggestion() {}
+void SessionModel::acceptSnapshotSuggestion() { identification_.acceptSnapshotSuggestion(); }
 
-void SessionModel::dismissSnapshotSuggestion() {
-  log("snapshot suggestion dismissed");
-  clearSnapshotSuggestion();
+void SessionModel::dismissSnapshotSuggestion() { identification_.dismissSnapshotSuggestion(); }
+
+std::optional<std::string> SessionModel::addTavro(const std::string& name, TavroPronoun pronoun,
+                                                  const BitmapImage& picture,
+                                                  const CaptionColor& color) {
+  return identification_.addTavro(name, pronoun, picture, color);
 }
 
-std::optional<std::string> SessionModel::addTavro(const std::string& /*name*/,
-                                                  TavroPronoun /*pronoun*/,
-                                                  const BitmapImage& /*picture*/,
-                                                  const CaptionColor& /*color*/) {
-  return profilesUnavailable;
+std::optional<std::string> SessionModel::addSnapshot(const BitmapImage& picture,
+                                                     const Uuid& profileID) {
+  return identification_.addSnapshot(picture, profileID);
 }
 
-std::optional<std::string> SessionModel::addSnapshot(const BitmapImage& /*picture*/,
-                                                     const Uuid& /*profileID*/) {
-  return profilesUnavailable;
+void SessionModel::renameProfile(const Uuid& profileID, const std::string& name) {
+  identification_.renameProfile(profileID, name);
 }
 
-void SessionModel::renameProfile(const Uuid& /*profileID*/, const std::string& /*name*/) {}
+void SessionModel::setProfilePronoun(const Uuid& profileID, TavroPronoun pronoun) {
+  identification_.setProfilePronoun(profileID, pronoun);
+}
 
-void SessionModel::setProfilePronoun(const Uuid& /*profileID*/, TavroPronoun /*pronoun*/) {}
+void SessionModel::setProfileColor(const Uuid& profileID, const std::string& colorHex) {
+  identification_.setProfileColor(profileID, colorHex);
+}
 
-void SessionModel::setProfileColor(const Uuid& /*profileID*/, const std::string& /*colorHex*/) {}
+void SessionModel::removeSnapshot(const Uuid& profileID, const std::string& fileName) {
+  identification_.removeSnapshot(profileID, fileName);
+}
 
-void SessionModel::removeSnapshot(const Uuid& /*profileID*/, const std::string& /*fileName*/) {}
+void SessionModel::deleteProfile(const Uuid& profileID) {
+  identification_.deleteProfile(profileID);
+}
 
-void SessionModel::deleteProfile(const Uuid& /*profileID*/) {}
+// The identification component's host.
+
+bool SessionModel::isCapturing() const { return state_.isCapturing(); }
+
+std::optional<std::string> SessionModel::selectedBundleID() const {
+  return state_.selectedBundleID();
+}
+
+std::string SessionModel::tavroName() const { return state_.tavroName(); }
+
+CaptionColor SessionModel::tavroColor() const { return state_.tavroColor(); }
+
+std::string SessionModel::manualTavroName() const { return detection_.manualTavroName; }
+
+void SessionModel::forgetManualTavroName() { detection_.manualTavroName.clear(); }
+
+std::vector<DisplayLine>& SessionModel::committedLines() { return committed_; }
+
+void SessionModel::sealTavroLine() { captions_.sealTavroLine(); }
+
+void SessionModel::commitTavroHypothesis() {
+  const auto start = captions_.segmentStarted(Speaker::tavro);
+  applyLogEvents(captions_.finalizeUnlessTyped(Speaker::tavro, now()), start);
+}
+
+TranscriptLogWriter& SessionModel::transcript() { return writer_; }
+
+std::optional<StreamFrame> SessionModel::latestStreamFrame(double maxAge) const {
+  return services_.appAudio.latestFrame(maxAge);
+}
+
+void SessionModel::presentAddTavroForm(std::optional<BitmapImage> picture) {
+  // Replaces any picture an earlier prompt left.
+  state_.setPendingSnapshot(std::move(picture));
+  state_.setPresentAddTavro(true);
+  state_.setTavrosPresented(true);
+}
+
+void SessionModel::openFolder(const std::filesystem::path& folder) {
+  services_.revealer.openFolder(folder);
+}
+
+void SessionModel::revealFile(const std::filesystem::path& item) {
+  services_.revealer.revealFile(item);
+}
+
+void SessionModel::published(TavroPublished field) {
+  const TavroIdentification& identification = identification_;
+  switch (field) {
+    case TavroPublished::profiles:
+      state_.setProfiles(identification.profiles());
+      break;
+    case TavroPublished::tavroChoice:
+      state_.setTavroChoice(identification.tavroChoice());
+      break;
+    case TavroPublished::tavroUnknown:
+      state_.setTavroUnknown(identification.tavroUnknown());
+      break;
+    case TavroPublished::tavroNotice:
+      state_.setTavroNotice(identification.tavroNotice());
+      break;
+    case TavroPublished::snapshotSuggestion:
+      state_.setSnapshotSuggestion(identification.snapshotSuggestion());
+      break;
+    case TavroPublished::activeProfile: {
+      const ActiveTavroProfile& active = identification.activeProfile();
+      state_.setActiveProfileID(active.id);
+      state_.setActiveProfileName(active.name);
+      state_.setActiveProfileColor(active.color);
+      state_.setActivePronoun(active.pronoun);
+      break;
+    }
+  }
+}
 
 }  // namespace quillory

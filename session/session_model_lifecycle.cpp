@@ -51,6 +51,7 @@ void SessionModel::finishStart(const std::string& bundleID, Done done) {
     state_.setIsBusy(false);
     return finished(done);
   }
+  prepareRecognizersForSession();
   Transcriber& tavro = *services_.tavroSpeech;
   // With the shared arrangement saved and push-to-talk off, the arrangement decides later who
   // is heard.
@@ -143,11 +144,7 @@ bool SessionModel::beginSession() {
   captions_ = CaptionSession();
   committed_.clear();
   state_.setLines({});
-  detection_.adoptedDetectedName = false;
-  detection_.agreementStarted.reset();
-  detection_.unknownSince.reset();
-  detection_.unknownLeader.reset();
-  state_.setTavroUnknown(false);
+  identification_.beginSession();
 
   const Date start = now();
   if (state_.tavroChoice() == "auto") adoptTavroName("Tavro", /*detected=*/true);

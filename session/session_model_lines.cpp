@@ -119,7 +119,7 @@ bool SessionModel::applyLogEvents(const std::vector<LogEvent>& events,
       if (s.speaker == Speaker::tavro) {
         line.startedAt = tavroSegmentStart;
         line.settledUnknown = state_.tavroUnknown();
-        if (state_.tavroUnknown()) line.transitionalLeader = detection_.unknownLeader;
+        if (state_.tavroUnknown()) line.transitionalLeader = identification_.unknownLeader();
       }
       committed_.push_back(std::move(line));
     } else if (const auto* retraction = std::get_if<LogEvents::RetractLast>(&event)) {

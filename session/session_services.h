@@ -14,6 +14,7 @@ namespace quillory {
 class AppAudioCapturer;
 class Clock;
 class FileRevealer;
+class ImageCodec;
 class InputMonitoring;
 class KeyValueStore;
 class LocalKeyMonitor;
@@ -23,6 +24,7 @@ class RunningApps;
 class Scheduler;
 class SettingsOpener;
 class Transcriber;
+class WindowFrameCapture;
 
 // Everything the session model is given when it is made: app/ fills it from platform/, tests
 // from fakes. Every service outlives the model.
@@ -36,8 +38,12 @@ struct SessionServices {
   // (so do the diagnostic logs).
   std::filesystem::path documents;
   std::filesystem::path logs;
-  // Where application data lives; the tavro profiles go into its product folder.
+  // Where application data lives; the tavro profiles go into its product folder. Empty when
+  // there is none (no home folder): then no profile is listed or stored.
   std::filesystem::path applicationData;
+  // Snapshot files in and out, and pictures of the tavro app's window.
+  ImageCodec& imageCodec;
+  WindowFrameCapture& windowFrames;
   AppAudioCapturer& appAudio;
   MicCapturer& micCapture;
   // "tavro.speech.tavro" with a 2.0 s preroll and "tavro.speech.me" with 0.5 s. The capture

@@ -372,6 +372,11 @@ std::optional<std::string> SphinxChannel::waitUntilLoaded() const {
   return core_->loadFailure;
 }
 
+bool SphinxChannel::isLoading() const {
+  std::lock_guard lock(core_->mutex);
+  return !core_->loadDone;
+}
+
 std::shared_ptr<SphinxChannel::Task> SphinxChannel::begin(
     std::vector<std::string> contextualStrings, SphinxDelivery deliver) {
   auto task = std::make_shared<SphinxTaskImpl>(core_, std::move(contextualStrings),

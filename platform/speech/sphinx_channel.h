@@ -84,6 +84,8 @@ class SphinxChannel {
 
   // Blocks until the background load is over; the failure when the decoder could not be made.
   std::optional<std::string> waitUntilLoaded() const;
+  // Whether the background load is still under way (tasks begun meanwhile wait for it).
+  bool isLoading() const;
 
   // A task with the vocabulary it should know (words the dictionary lacks are added first).
   std::shared_ptr<Task> begin(std::vector<std::string> contextualStrings, SphinxDelivery deliver);

@@ -37,6 +37,8 @@ struct SphinxRecognizerFactory::Shared {
   SpeechDiagnosticSink diagnostics;
   std::vector<std::string> held;  // lines from before the first recognizer (the load)
   std::unique_ptr<SphinxChannel> channel;
+  // A file of the model is missing: its load fails at once.
+  bool modelIncomplete = false;
 };
 
 namespace {
@@ -162,6 +164,7 @@ SphinxRecognizerFactory::SphinxRecognizerFactory(SphinxModel model, std::string 
       shared->log("sphinx cannot add \"" + word + "\": no pronunciation from the dictionary");
     }
   };
+  shared_->modelIncomplete = model.missingFile().has_value();
   shared_->channel = std::make_unique<SphinxChannel>(
       SphinxChannel::Options{std::move(model), std::move(threadName), log, notAdded, feeding});
 }
@@ -175,8 +178,19 @@ std::shared_ptr<SpeechRecognizer> SphinxRecognizerFactory::makeRecognizer(
     std::string_view localeID, SpeechDiagnosticSink diagnostics) {
   shared_->setSink(diagnostics);
   if (localeID != "en-US") return nullptr;
-  if (shared_->channel->waitUntilLoaded()) return nullptr;
+  // A model that is still loading serves the recognizer at once: its tasks wait on the
+  // decoding thread until the load is over, so a Start made right after launch does not wait
+  // for it on the caller's queue. A model that lacks a file fails at once, and a failed load
+  // is known once it is over.
+  if ((shared_->modelIncomplete || !shared_->channel->isLoading()) &&
+      shared_->channel->waitUntilLoaded()) {
+    return nullptr;
+  }
   return std::make_shared<SphinxRecognizer>(shared_, std::move(diagnostics));
+}
+
+void SphinxRecognizerFactory::waitUntilLoaded() const {
+  shared_->channel->waitUntilLoaded();
 }
 
 void SphinxRecognizerFactory::waitUntilIdle() const {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fake_image_codec.h"
+#include "tests/support/identification/fake_image_codec.h"
 
 namespace quillory {
 namespace {

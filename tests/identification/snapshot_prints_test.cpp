@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "fake_image_codec.h"
+#include "tests/support/identification/fake_image_codec.h"
 #include "identification/tavro_library.h"
 #include "tests/support/temp_dir.h"
 

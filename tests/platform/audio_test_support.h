@@ -28,9 +28,12 @@ class ChildProcess {
   void terminate();  // SIGTERM and wait
   void kill();       // SIGKILL and wait
   bool waitExit(std::chrono::milliseconds timeout);
+  // The wait status (as waitpid gives it) once waitExit saw the child end.
+  int waitStatus() const { return status_; }
 
  private:
   pid_t pid_ = -1;
+  int status_ = 0;
 };
 
 // Runs a shell command; true when it exits 0.

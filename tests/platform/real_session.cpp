@@ -8,7 +8,6 @@
 
 #include "platform/pulse/pulse_mic_input.h"
 #include "platform/speech/sphinx_recognizer_factory.h"
-#include "runtime/thread_serial_queue.h"
 #include "tests/support/qt/qt_test_loop.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,6 +42,8 @@ RealSession::RealSession(const std::filesystem::path& dir, const SphinxModel& mo
   settings_ = std::make_unique<QSettingsStore>(settingsFile().string());
   if (presets) presets(*settings_);
   content_ = std::make_unique<X11CaptureContent>();
+  windowWorker_ = std::make_unique<ThreadSerialQueue>("tavro.capture.window");
+  windowFrames_ = std::make_unique<WindowSnapshotter>(*content_, *windowWorker_, *main_);
   audioService_ = std::make_unique<PulseAppAudioService>();
   appAudio_ = std::make_unique<AppAudioCapture>(*content_, *audioService_, clock_, *main_);
   mic_ = std::make_unique<MicCapture>([] { return std::make_unique<PulseMicInput>(); }, clock_,
@@ -66,6 +67,8 @@ RealSession::RealSession(const std::filesystem::path& dir, const SphinxModel& mo
       .documents = dir / "Documents",
       .logs = dir / "state",
       .applicationData = dir / "share",
+      .imageCodec = codec_,
+      .windowFrames = *windowFrames_,
       .appAudio = *appAudio_,
       .micCapture = *mic_,
       .tavroSpeech = tavroSpeech_,
@@ -122,11 +125,20 @@ bool RealSession::transcriptHasLineEndingWith(const std::string& end) const {
   return anyLineEndsWith(transcript(), end);
 }
 
-bool RealSession::logged(const std::string& line) const {
-  const auto log = linesOf(model_->diagnostics().fileURL());
-  // "[yyyy-MM-dd HH:mm:ss] " begins every line.
-  return std::any_of(log.begin(), log.end(), [&](const std::string& entry) {
-    return entry.size() > 22 && entry.compare(22, std::string::npos, line) == 0;
+bool RealSession::logged(const std::string& end) const {
+  return loggedCount(end) > 0;
+}
+
+size_t RealSession::loggedCount(const std::string& end) const {
+  const auto lines = linesOf(model_->diagnostics().fileURL());
+  return static_cast<size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with(end); }));
+}
+
+bool RealSession::shows(const std::string& speaker, const std::string& body) const {
+  const auto& lines = model_->state().lines();
+  return std::any_of(lines.begin(), lines.end(), [&](const DisplayLine& line) {
+    return !line.isPartial && line.speaker == speaker && line.body == body && line.time.size() == 8;
   });
 }
 

@@ -10,17 +10,20 @@
 #include "capture/audio/app_audio_capture.h"
 #include "capture/audio/mic_capture.h"
 #include "capture/speech/speech_transcriber.h"
+#include "identification/window_snapshot.h"
 #include "platform/desktop/desktop_permissions.h"
 #include "platform/pulse/pulse_app_audio_service.h"
 #include "platform/qt/desktop_settings_opener.h"
 #include "platform/qt/file_manager_revealer.h"
 #include "platform/qt/qsettings_store.h"
+#include "platform/qt/qt_image_codec.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/speech/sphinx_model.h"
 #include "platform/x11/x11_capture_content.h"
 #include "platform/x11/x11_input_monitoring.h"
 #include "platform/x11/x11_running_apps.h"
 #include "runtime/clock.h"
+#include "runtime/thread_serial_queue.h"
 #include "session/services/local_key_monitor.h"
 #include "session/session_model.h"
 
@@ -52,8 +55,11 @@ class RealSession {
   // The lines of the session's (or the last session's) transcript file.
   std::vector<std::string> transcript() const;
   bool transcriptHasLineEndingWith(const std::string& end) const;
-  // Whether this run's diagnostic log holds the line (after its timestamp).
-  bool logged(const std::string& line) const;
+  // Whether a line of this run's diagnostic log ends with `end`, and how many do.
+  bool logged(const std::string& end) const;
+  size_t loggedCount(const std::string& end) const;
+  // Whether the shown lines hold a final line of this speaker with this body and a time.
+  bool shows(const std::string& speaker, const std::string& body) const;
   // The status, the transcript and the end of the diagnostic log, for a failure's message.
   std::string report() const;
 
@@ -65,6 +71,9 @@ class RealSession {
   std::unique_ptr<QtScheduler> main_;
   std::unique_ptr<QSettingsStore> settings_;
   std::unique_ptr<X11CaptureContent> content_;
+  QtImageCodec codec_;
+  std::unique_ptr<ThreadSerialQueue> windowWorker_;
+  std::unique_ptr<WindowSnapshotter> windowFrames_;
   std::unique_ptr<PulseAppAudioService> audioService_;
   std::unique_ptr<AppAudioCapture> appAudio_;
   std::unique_ptr<MicCapture> mic_;

@@ -48,14 +48,20 @@ class SessionRestarts : public ::testing::Test {
     }
     model = testing::sentenceModel(dir.path(), {first, later, spoken});
     appID = testing::copyTavroApp(QUILLORY_TAVRO_APP, dir.path());
-    ASSERT_TRUE(testing::run("sox -n -r 16000 -c 1 '" + clip("quiet") + "' trim 0 3"));
-    testing::makeSpeech(dir / "first.wav", first);
     // A new stream's first moments may pass before its recording attaches: silence leads.
+    makeLeadingSilenceSpeech("first", first);
     makeLeadingSilenceSpeech("later", later);
     makeLeadingSilenceSpeech("spoken", spoken);
   }
 
   std::string clip(const std::string& name) const { return (dir / (name + ".wav")).string(); }
+  // The test app, which says each of its clips when it is cued.
+  std::unique_ptr<ChildProcess> launchApp(const std::vector<std::string>& clips) const {
+    std::vector<std::string> command{app(), "--on-cue"};
+    for (const auto& name : clips) command.push_back(clip(name));
+    return std::make_unique<ChildProcess>(command);
+  }
+  static void cue(const ChildProcess& tavroApp) { ASSERT_EQ(::kill(tavroApp.pid(), SIGUSR1), 0); }
   std::string app() const { return (dir / appID).string(); }
 
   void makeLeadingSilenceSpeech(const std::string& name, const std::string& text) {
@@ -101,15 +107,18 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
   SessionState& state = session.state();
   ASSERT_TRUE(state.micGranted());
 
-  ChildProcess tavroApp({app(), clip("quiet"), clip("first"), "--wait-usr1", clip("later")});
+  const auto tavroApp = launchApp({"first", "later"});
   ASSERT_TRUE(session.chooseAndStart(appID));
   ASSERT_TRUE(state.isCapturing()) << state.status();
+  cue(*tavroApp);
   const std::string firstLine = "Tavro: " + first;
   ASSERT_TRUE(waitFor([&] { return session.transcriptHasLineEndingWith(firstLine); }, 30s))
       << session.report();
 
   // The session hears of the loss while the server is down: the capture waits to restart,
   // and the microphone's input tap cannot be restarted yet.
+  const std::string tapRestarted = "mic input tap restarted. running=true";
+  const size_t tapRestartsBefore = session.loggedCount(tapRestarted);
   server.kill();
   ASSERT_TRUE(waitFor(
       [&] {
@@ -127,7 +136,7 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
   EXPECT_TRUE(isListening(state.status())) << state.status();
   EXPECT_FALSE(state.needsRetry());
   // The microphone came back with the capture.
-  EXPECT_TRUE(session.logged("mic input tap restarted. running=true")) << session.report();
+  EXPECT_GT(session.loggedCount(tapRestarted), tapRestartsBefore) << session.report();
 
   auto transcript = session.transcript();
   const auto restarts = restartLines(transcript);
@@ -141,7 +150,7 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
   const auto restartAt = std::find(transcript.begin(), transcript.end(), restarts[0]);
   EXPECT_LT(firstAt, restartAt);
 
-  ASSERT_EQ(::kill(tavroApp.pid(), SIGUSR1), 0);
+  cue(*tavroApp);
   ASSERT_TRUE(waitFor([&] { return tavroLineAfterRestartHolds(session.transcript(), later); }, 30s))
       << session.report();
   EXPECT_TRUE(session.transcriptHasLineEndingWith(firstLine));
@@ -178,10 +187,10 @@ TEST_F(SessionRestarts, TheSessionWaitsForAQuitAppAndResumesWhenItReopens) {
   RealSession session(dir.path(), model);
   SessionState& state = session.state();
 
-  auto tavroApp =
-      std::make_unique<ChildProcess>(std::vector<std::string>{app(), clip("quiet"), clip("first")});
+  auto tavroApp = launchApp({"first"});
   ASSERT_TRUE(session.chooseAndStart(appID));
   ASSERT_TRUE(state.isCapturing()) << state.status();
+  cue(*tavroApp);
   const std::string firstLine = "Tavro: " + first;
   ASSERT_TRUE(waitFor([&] { return session.transcriptHasLineEndingWith(firstLine); }, 30s))
       << session.report();
@@ -196,8 +205,7 @@ TEST_F(SessionRestarts, TheSessionWaitsForAQuitAppAndResumesWhenItReopens) {
   EXPECT_TRUE(state.waitingForApp());
   EXPECT_TRUE(restartLines(session.transcript()).empty());
 
-  tavroApp =
-      std::make_unique<ChildProcess>(std::vector<std::string>{app(), "--wait-usr1", clip("later")});
+  tavroApp = launchApp({"later"});
   const auto reopened = Clock::now();
   ASSERT_TRUE(waitFor([&] { return !state.waitingForApp(); }, 10s)) << state.status();
   // The watch looks every 2 s.
@@ -208,7 +216,7 @@ TEST_F(SessionRestarts, TheSessionWaitsForAQuitAppAndResumesWhenItReopens) {
       << restarts[0];
   ASSERT_TRUE(waitFor([&] { return isListening(state.status()); }, 15s)) << state.status();
 
-  ASSERT_EQ(::kill(tavroApp->pid(), SIGUSR1), 0);
+  cue(*tavroApp);
   ASSERT_TRUE(waitFor([&] { return tavroLineAfterRestartHolds(session.transcript(), later); }, 30s))
       << session.report();
   ASSERT_TRUE(session.stop());

@@ -58,7 +58,11 @@ struct TaskRun {
 
 class SphinxRecognizerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { factory_ = new SphinxRecognizerFactory(); }
+  // Loaded before the first test: its load line must reach no test's log after that test.
+  static void SetUpTestSuite() {
+    factory_ = new SphinxRecognizerFactory();
+    factory_->waitUntilLoaded();
+  }
   static void TearDownTestSuite() {
     delete factory_;
     factory_ = nullptr;
@@ -247,6 +251,35 @@ TEST_F(SphinxRecognizerTest, NameMissingFromTheDictionaryIsRecognizedOnceAdded) 
   EXPECT_THAT(lines, Contains(HasSubstr("\"Starwhisker\"")));
   // A word the dictionary has needs nothing.
   EXPECT_THAT(lines, Not(Contains(HasSubstr("\"captain\""))));
+}
+
+// A Start right after launch: the recognizer is made while the model still loads, and its task
+// hears everything once the load is over.
+TEST(SphinxRecognizerFactory, ARecognizerMadeWhileTheModelLoadsDoesNotWaitForIt) {
+  testing::TempDir dir;
+  const std::string sentence = "the weather is lovely today";
+  auto audio = testing::silence(0.3);
+  testing::appendSamples(audio, testing::fliteSpeech(sentence, dir / "speech.wav"));
+  testing::appendSamples(audio, testing::silence(0.5));
+
+  Log log;  // outlives the factory, whose thread writes to it
+  SphinxRecognizerFactory factory;
+  auto made = factory.makeRecognizer("en-US", log.sink());
+  ASSERT_NE(made, nullptr);
+  // The load (over half a second) has not ended yet: its line has not come.
+  EXPECT_THAT(log.lines(), Not(Contains(HasSubstr("sphinx decoder loaded"))));
+
+  TaskRun run;
+  run.request = made->makeRequest(SpeechRequestSettings{});
+  run.task = made->recognitionTask(run.request, run.deliveries.handler());
+  ASSERT_NE(run.task, nullptr);
+  run.feed(audio);
+  run.request->endAudio();
+  ASSERT_TRUE(run.deliveries.waitForEnd());
+  // Nothing fed before the load was over is lost: the words begin with the sentence's first.
+  ASSERT_TRUE(run.deliveries.finalText().has_value());
+  EXPECT_THAT(*run.deliveries.finalText(), ::testing::StartsWith("the weather is"));
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("sphinx decoder loaded")));
 }
 
 TEST(SphinxRecognizerFactory, MissingModelFileFailsTheMakeAndTheLogNamesIt) {

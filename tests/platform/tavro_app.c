@@ -4,8 +4,8 @@
  * The player is paplay (a PulseAudio client), or pw-play (a native PipeWire client) when the
  * first argument is --pw-play. With "--paint" before everything, the window is 300x200 at
  * (100, 100) and the app draws it itself, as most apps do: four quadrants (red, green, blue,
- * yellow), painted again on every Expose. In place of a clip, "--wait-usr1" makes the app wait
- * for SIGUSR1 before it plays the next one. */
+ * yellow), painted again on every Expose. With "--on-cue" (after those), each clip waits for a
+ * SIGUSR1 before it plays, so a test decides when the app speaks. */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -23,11 +23,10 @@ static void onTerm(int sig) {
   (void)sig;
   quitting = 1;
 }
-
-static volatile sig_atomic_t resumed = 0;
-static void onResume(int sig) {
+static volatile sig_atomic_t cues = 0;
+static void onCue(int sig) {
   (void)sig;
-  resumed = 1;
+  ++cues;
 }
 
 static void paintQuadrants(Display* display, Window window, GC gc) {
@@ -68,9 +67,9 @@ int main(int argc, char** argv) {
   sa.sa_handler = onTerm;
   sigaction(SIGTERM, &sa, NULL);
   sigaction(SIGINT, &sa, NULL);
-  struct sigaction resume = {0};
-  resume.sa_handler = onResume;
-  sigaction(SIGUSR1, &resume, NULL);
+  struct sigaction cue = {0};
+  cue.sa_handler = onCue;
+  sigaction(SIGUSR1, &cue, NULL);
 
   Display* display = XOpenDisplay(NULL);
   if (!display) {
@@ -125,12 +124,16 @@ int main(int argc, char** argv) {
     player = "pw-play";
     latency = "--latency=30ms";
   }
+  int onCueOnly = 0;
+  if (first < argc && strcmp(argv[first], "--on-cue") == 0) {
+    onCueOnly = 1;
+    ++first;
+  }
+  int played = 0;
   for (int i = first; i < argc && !quitting; ++i) {
-    if (strcmp(argv[i], "--wait-usr1") == 0) {
-      while (!quitting && !resumed) pause_ms(20);
-      resumed = 0;
-      continue;
-    }
+    while (onCueOnly && !quitting && cues <= played) pause_ms(10);
+    if (quitting) break;
+    ++played;
     pid_t child = fork();
     if (child == 0) {
       execlp(player, player, latency, argv[i], (char*)NULL);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "session/build_info.h"
-#include "ui/application/session_services.h"
+#include "ui/application/window_services.h"
 
 namespace quillory {
 
@@ -25,13 +25,13 @@ class VentrellApp : public QObject {
 
  public:
   struct Services {
-    SessionServices session;
+    WindowServices session;
     BuildInfo build;
     // Makes the updater for a usable key and a configured feed (platform/ has the real one).
     std::function<std::unique_ptr<Updater>(const BuildInfo&)> makeUpdater;
     std::function<bool()> compositorRunning;
     std::function<void(const QUrl&)> openURL;
-    // Ends the application (QCoreApplication::quit in the app).
+    // Ends the application (QCoreApplication::exit in the app).
     std::function<void()> terminate;
   };
 

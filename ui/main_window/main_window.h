@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/application/session_services.h"
+#include "ui/application/window_services.h"
 #include "ui/chrome/window_chrome.h"
 
 class QDialog;
@@ -27,7 +27,7 @@ class MainWindow : public QMainWindow {
 
  public:
   struct Services {
-    SessionServices session;
+    WindowServices session;
     AppTermination& termination;
     WindowRegistry& windows;
     std::function<bool()> compositorRunning;

@@ -11,7 +11,7 @@ struct ApplicationKeyMonitor::Watch {
   std::unique_ptr<NativeKeyTranslator> translator;
 };
 
-class ApplicationKeyMonitor::Handle : public ApplicationKeyMonitor::Installation {
+class ApplicationKeyMonitor::Handle : public LocalKeyMonitor::Installation {
  public:
   Handle(std::weak_ptr<ApplicationKeyMonitor*> monitor, Watch* watch)
       : monitor_(std::move(monitor)), watch_(watch) {}
@@ -37,7 +37,7 @@ ApplicationKeyMonitor::~ApplicationKeyMonitor() {
   }
 }
 
-std::unique_ptr<ApplicationKeyMonitor::Installation> ApplicationKeyMonitor::install(
+std::unique_ptr<LocalKeyMonitor::Installation> ApplicationKeyMonitor::install(
     std::function<bool(const PushToTalkEvent&)> handler) {
   auto watch = std::make_shared<Watch>();
   watch->handler = std::move(handler);

@@ -6,23 +6,19 @@
 #include <vector>
 
 #include "core/control/push_to_talk_key.h"
+#include "session/services/local_key_monitor.h"
 #include "ui/push_to_talk/native_key_translator.h"
 
 namespace quillory {
 
 // Watches the key presses and modifier changes that reach any window of this application, for
 // recording a push-to-talk key: an application event filter whose key events are translated
-// from their native key codes. Main thread only.
-class ApplicationKeyMonitor : public QObject {
+// from their native key codes; the session model's key recording watches through it. Main
+// thread only. Destroying an installation ends its watch; its handler is not called afterwards.
+class ApplicationKeyMonitor : public QObject, public LocalKeyMonitor {
   Q_OBJECT
 
  public:
-  // Destroying it ends the watch; its handler is not called afterwards.
-  class Installation {
-   public:
-    virtual ~Installation() = default;
-  };
-
   explicit ApplicationKeyMonitor(MakeNativeKeyTranslator makeTranslator,
                                  QObject* parent = nullptr);
   ~ApplicationKeyMonitor() override;
@@ -30,7 +26,8 @@ class ApplicationKeyMonitor : public QObject {
   // The handler gets every key down and modifier change; it returns true to take the event, so
   // that no window sees it. While a watch is installed, every key press is taken away from the
   // windows' shortcuts, and a press of a key without a code is taken as well.
-  std::unique_ptr<Installation> install(std::function<bool(const PushToTalkEvent&)> handler);
+  std::unique_ptr<Installation> install(
+      std::function<bool(const PushToTalkEvent&)> handler) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

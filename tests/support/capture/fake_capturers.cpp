@@ -58,11 +58,18 @@ void FakeTranscriber::start() { record("start"); }
 void FakeTranscriber::stop() { record("stop"); }
 void FakeTranscriber::pause() { record("pause"); }
 void FakeTranscriber::bufferOnly() { record("bufferOnly"); }
-void FakeTranscriber::setForcesServer(bool forces) { record("setForcesServer " + Text::flag(forces)); }
+void FakeTranscriber::setForcesServer(bool forces) {
+  forcesServer = forces;
+  record("setForcesServer " + Text::flag(forces));
+}
 void FakeTranscriber::setReportsClash(bool reports) {
+  reportsClash = reports;
   record("setReportsClash " + Text::flag(reports));
 }
-void FakeTranscriber::setHoldLineOpen(bool hold) { record("setHoldLineOpen " + Text::flag(hold)); }
+void FakeTranscriber::setHoldLineOpen(bool hold) {
+  holdLineOpen = hold;
+  record("setHoldLineOpen " + Text::flag(hold));
+}
 void FakeTranscriber::setPrerollSeconds(double seconds) {
   prerollSeconds = seconds;
   record("setPrerollSeconds " + shortNumber(seconds));

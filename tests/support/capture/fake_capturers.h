@@ -64,6 +64,9 @@ class FakeTranscriber final : public Transcriber {
   bool isSecondEngine = false;
   bool reopensAfterFinal = true;
   double prerollSeconds = -1;
+  bool forcesServer = false;
+  bool reportsClash = false;
+  bool holdLineOpen = false;
   int appended = 0;
 
   void append(const PCMBuffer& buffer) override;

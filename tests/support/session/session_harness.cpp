@@ -36,31 +36,9 @@ SessionHarness::~SessionHarness() {
 }
 
 void SessionHarness::make() {
-  model_ = std::make_unique<SessionModel>(SessionServices{
-      .settings = settings,
-      .main = scheduler,
-      .clock = scheduler,
-      .timeZone = TimeZone::utc(),
-      .documents = documents,
-      .logs = logs,
-      .applicationData = applicationData,
-      .appAudio = appAudio,
-      .micCapture = mic,
-      .tavroSpeech = tavro,
-      .micSpeech = me,
-      .inputMonitoring = input,
-      .permissions = permissions,
-      .runningApps = runningApps,
-      .revealer = revealer,
-      .settingsOpener = settingsOpener,
-      .localKeys = localKeys,
-      .build = build,
-      .environment = [this](const std::string& name) -> std::optional<std::string> {
-        const auto found = environment.find(name);
-        if (found == environment.end()) return std::nullopt;
-        return found->second;
-      },
-  });
+  model_ = std::make_unique<SessionModel>(services(scheduler, scheduler, TimeZone::utc(),
+                                                    documents, logs, applicationData, codec,
+                                                    windowFrames));
 }
 
 void SessionHarness::startSession() {

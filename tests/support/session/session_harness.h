@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/support/key_value_store.h"
 #include "runtime/manual_scheduler.h"
-#include "session/build_info.h"
 #include "session/session_model.h"
-#include "tests/support/capture/fake_capturers.h"
-#include "tests/support/capture/fake_input_monitoring.h"
-#include "tests/support/session/fake_session_services.h"
+#include "tests/support/identification/fake_image_codec.h"
+#include "tests/support/identification/fake_window_frames.h"
+#include "tests/support/session/session_fakes.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::testing {
@@ -21,7 +19,7 @@ namespace quillory::testing {
 // diagnostic log in a temporary folder. Set the fakes and settings up, then make(); every
 // component call lands in `calls` in order ("tavro start", "mic start", "audio start
 // org.tavro").
-class SessionHarness {
+class SessionHarness : public SessionFakes {
  public:
   static constexpr const char* tavroApp = "org.tavro.app";
 
@@ -56,23 +54,12 @@ class SessionHarness {
 
   ManualScheduler scheduler;
   TempDir folder;
-  MemoryKeyValueStore settings;
-  CallLog calls;
-  FakeAppAudioCapturer appAudio{calls};
-  FakeMicCapturer mic{calls};
-  std::shared_ptr<FakeTranscriber> tavro = std::make_shared<FakeTranscriber>("tavro", calls);
-  std::shared_ptr<FakeTranscriber> me = std::make_shared<FakeTranscriber>("me", calls);
-  FakeInputMonitoring input;
-  FakePermissions permissions;
-  FakeRunningApps runningApps;
-  FakeFileRevealer revealer;
-  FakeSettingsOpener settingsOpener;
-  FakeLocalKeyMonitor localKeys;
-  BuildInfo build;
-  std::map<std::string, std::string> environment;
   std::filesystem::path documents;
   std::filesystem::path logs;
   std::filesystem::path applicationData;
+  // Snapshot files in the tests' own image format, and window pictures on virtual time.
+  FakeImageCodec codec;
+  FakeWindowFrames windowFrames{scheduler};
 
  private:
   std::unique_ptr<SessionModel> model_;

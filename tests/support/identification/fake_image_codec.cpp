@@ -1,4 +1,4 @@
-#include "fake_image_codec.h"
+#include "tests/support/identification/fake_image_codec.h"
 
 #include <cstdio>
 

@@ -10,7 +10,7 @@ class SessionState;
 
 // What every window works with: the session model's state and operations, the settings, and
 // the main thread's scheduler and clock.
-struct SessionServices {
+struct WindowServices {
   SessionState& state;
   SessionOperations& operations;
   KeyValueStore& defaults;
