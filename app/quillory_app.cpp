@@ -16,6 +16,7 @@
 #include "capture/speech/speech_transcriber.h"
 #include "core/support/base64.h"
 #include "core/support/text.h"
+#include "identification/window_snapshot.h"
 #include "platform/build/compiled_build_info.h"
 #include "platform/desktop/desktop_permissions.h"
 #include "platform/pulse/pulse_app_audio_service.h"
@@ -23,6 +24,7 @@
 #include "platform/pulse/pulse_mic_input.h"
 #include "platform/qt/desktop_settings_opener.h"
 #include "platform/qt/file_manager_revealer.h"
+#include "platform/qt/qt_image_codec.h"
 #include "platform/qt/qsettings_store.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/speech/sphinx_recognizer_factory.h"
@@ -105,6 +107,8 @@ struct QuilloryApp::Parts {
         micSpeech(makeTranscriber("me", 0.5)),
         permissions(options.speech),
         runningApps(content),
+        snapshotWorker("tavro.capture.snapshot"),
+        windowFrames(content, snapshotWorker, main),
         localKeys(x11::makeNativeKeyTranslator),
         build(compiledBuildInfo()),
         model(SessionServices{
@@ -115,6 +119,8 @@ struct QuilloryApp::Parts {
             .documents = documentsFolder(folders),
             .logs = folders.state,
             .applicationData = folders.data,
+            .imageCodec = imageCodec,
+            .windowFrames = windowFrames,
             .appAudio = appAudio,
             .micCapture = mic,
             .tavroSpeech = tavroSpeech,
@@ -190,6 +196,10 @@ struct QuilloryApp::Parts {
   X11InputMonitoring input;
   DesktopPermissions permissions;
   X11RunningApps runningApps;
+  QtImageCodec imageCodec;
+  // Window pictures block on the X server for up to its deadline: off the main thread.
+  ThreadSerialQueue snapshotWorker;
+  WindowSnapshotter windowFrames;
   FileManagerRevealer revealer;
   DesktopSettingsOpener settingsOpener;
   ApplicationKeyMonitor localKeys;
