@@ -51,7 +51,11 @@ void OwnServer::start() {
                output(pactl + "get-default-sink") == "own_out\n" &&
                output(pactl + "get-default-source") == source + "\n";
       },
-      10s));
+      10s))
+      << "default sink " << output(pactl + "get-default-sink 2>&1") << "default source "
+      << output(pactl + "get-default-source 2>&1") << "sources:\n"
+      << output(pactl + "list short sources 2>&1") << "server log:\n"
+      << output("tail -n 40 '" + log + "'");
 }
 
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)

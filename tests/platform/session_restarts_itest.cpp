@@ -35,6 +35,7 @@ using testing::waitFor;
 const std::string first = "the children played in the garden until dinner";
 const std::string later = "the lighthouse keeper lived alone by the sea";
 const std::string spoken = "please bring the blue umbrella tomorrow";
+const std::string firstLine = "Tavro: " + first;
 
 bool isListening(const std::string& status) {
   return status.starts_with("Listening.");
@@ -48,10 +49,11 @@ class SessionRestarts : public ::testing::Test {
     }
     model = testing::sentenceModel(dir.path(), {first, later, spoken});
     appID = testing::copyTavroApp(QUILLORY_TAVRO_APP, dir.path());
-    // A new stream's first moments may pass before its recording attaches: silence leads.
-    makeLeadingSilenceSpeech("first", first);
-    makeLeadingSilenceSpeech("later", later);
-    makeLeadingSilenceSpeech("spoken", spoken);
+    // A new stream's first moments may pass before its recording attaches, and its last ones
+    // go with it when it ends: silence leads and follows.
+    makeSilenceWrappedSpeech("first", first);
+    makeSilenceWrappedSpeech("later", later);
+    makeSilenceWrappedSpeech("spoken", spoken);
   }
 
   std::string clip(const std::string& name) const { return (dir / (name + ".wav")).string(); }
@@ -62,11 +64,22 @@ class SessionRestarts : public ::testing::Test {
     return std::make_unique<ChildProcess>(command);
   }
   static void cue(const ChildProcess& tavroApp) { ASSERT_EQ(::kill(tavroApp.pid(), SIGUSR1), 0); }
+  // Launches the app with these clips, starts a session on it and cues the first clip, the
+  // first sentence, which it waits to see written.
+  void startOnFirstLine(RealSession& session, const std::vector<std::string>& clips,
+                        std::unique_ptr<ChildProcess>& tavroApp) const {
+    tavroApp = launchApp(clips);
+    ASSERT_TRUE(session.chooseAndStart(appID));
+    ASSERT_TRUE(session.state().isCapturing()) << session.state().status();
+    cue(*tavroApp);
+    ASSERT_TRUE(waitFor([&] { return session.transcriptHasLineEndingWith(firstLine); }, 30s))
+        << session.report();
+  }
   std::string app() const { return (dir / appID).string(); }
 
-  void makeLeadingSilenceSpeech(const std::string& name, const std::string& text) {
+  void makeSilenceWrappedSpeech(const std::string& name, const std::string& text) {
     testing::makeSpeech(dir / (name + "-bare.wav"), text);
-    ASSERT_TRUE(testing::run("sox '" + clip(name + "-bare") + "' '" + clip(name) + "' pad 2"));
+    ASSERT_TRUE(testing::run("sox '" + clip(name + "-bare") + "' '" + clip(name) + "' pad 2 1"));
   }
 
   // Whether a tavro line after the (last) capture-restarted line holds `text`. The recognizer's
@@ -107,13 +120,9 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
   SessionState& state = session.state();
   ASSERT_TRUE(state.micGranted());
 
-  const auto tavroApp = launchApp({"first", "later"});
-  ASSERT_TRUE(session.chooseAndStart(appID));
-  ASSERT_TRUE(state.isCapturing()) << state.status();
-  cue(*tavroApp);
-  const std::string firstLine = "Tavro: " + first;
-  ASSERT_TRUE(waitFor([&] { return session.transcriptHasLineEndingWith(firstLine); }, 30s))
-      << session.report();
+  std::unique_ptr<ChildProcess> tavroApp;
+  ASSERT_NO_FATAL_FAILURE(startOnFirstLine(session, {"first", "later"}, tavroApp));
+  ASSERT_TRUE(state.bothRecognizers()) << session.report();
 
   // The session hears of the loss while the server is down: the capture waits to restart,
   // and the microphone's input tap cannot be restarted yet.
@@ -133,7 +142,7 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
   ASSERT_NO_FATAL_FAILURE(server.start());
   const auto serverBack = Clock::now();
   ASSERT_TRUE(waitFor([&] { return !state.reconnecting(); }, 20s)) << session.report();
-  EXPECT_TRUE(isListening(state.status())) << state.status();
+  EXPECT_EQ(state.status(), "Listening. Tavro and Me are both captioning.");
   EXPECT_FALSE(state.needsRetry());
   // The microphone came back with the capture.
   EXPECT_GT(session.loggedCount(tapRestarted), tapRestartsBefore) << session.report();
@@ -155,11 +164,6 @@ TEST_F(SessionRestarts, ASoundServerRestartIsWrittenAndCaptioningResumes) {
       << session.report();
   EXPECT_TRUE(session.transcriptHasLineEndingWith(firstLine));
 
-  // The user's sentence needs the user's recognizer running without a key.
-  if (!session.model().arrangement().micSpeechArmed) {
-    GTEST_SKIP() << "the microphone sentence needs the always-on (dual) recognition "
-                    "arrangement, which does not start the user's recognizer in this build";
-  }
   // Said again every few seconds until it is written, to measure how long the user's side
   // takes to come back.
   const std::string spokenLine = "Me: " + spoken;
@@ -187,13 +191,8 @@ TEST_F(SessionRestarts, TheSessionWaitsForAQuitAppAndResumesWhenItReopens) {
   RealSession session(dir.path(), model);
   SessionState& state = session.state();
 
-  auto tavroApp = launchApp({"first"});
-  ASSERT_TRUE(session.chooseAndStart(appID));
-  ASSERT_TRUE(state.isCapturing()) << state.status();
-  cue(*tavroApp);
-  const std::string firstLine = "Tavro: " + first;
-  ASSERT_TRUE(waitFor([&] { return session.transcriptHasLineEndingWith(firstLine); }, 30s))
-      << session.report();
+  std::unique_ptr<ChildProcess> tavroApp;
+  ASSERT_NO_FATAL_FAILURE(startOnFirstLine(session, {"first"}, tavroApp));
 
   const std::string name = session.model().chosenAppDisplayName();
   tavroApp->terminate();
