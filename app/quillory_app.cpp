@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 
 #include "app/app_icon.h"
@@ -209,6 +210,14 @@ struct QuilloryApp::Parts {
   PulseInputDeviceSource inputDevice;
   std::unique_ptr<VentrellApp> windows;
 };
+
+void QuilloryApp::configureApplication() {
+  QApplication::setApplicationName("Quillory");
+  QApplication::setOrganizationName("Quillory");
+  // The desktop entry this binary is installed with, so the desktop matches its windows to it.
+  QGuiApplication::setDesktopFileName("quillory");
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 QuilloryApp::QuilloryApp(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
   if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(AppIcon::icon());

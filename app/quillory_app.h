@@ -27,6 +27,12 @@ class QuilloryApp {
     SphinxModel speech = SphinxModel::standard();
   };
 
+  // What every process that runs the app sets up once its QApplication exists: the names the
+  // settings file and the desktop go by, and numbers written with a decimal point whatever
+  // the user's locale (Qt hands that locale to the C library, whose formatting the log lines
+  // and files use).
+  static void configureApplication();
+
   explicit QuilloryApp(Options options);
   QuilloryApp();
   ~QuilloryApp();

@@ -25,7 +25,9 @@ class TavroProfileError : public std::runtime_error {
 // Snapshot names come from "profile.json", which anyone may have edited: a name is only ever
 // turned into a path when it is a plain file name, so no name reads or deletes a file outside
 // its profile's folder. Other names stay listed but are never used. Only regular files are
-// read, each with a size cap, so a FIFO or a device in a profile folder cannot block.
+// read, each with a size cap, so a FIFO or a device in a profile folder cannot block. A link
+// inside the library is never followed: one in place of a profile folder is no profile folder,
+// so nothing is read, written or removed through it (links above the library folder are).
 //
 // The library folder is optional everywhere: without a data folder (no HOME) nothing is listed
 // and every write fails.
@@ -59,23 +61,25 @@ TavroProfile decode(std::string_view bytes);
 
 // Not empty, not "." or "..", no "/" or NUL, at most 255 bytes, and not the profile file.
 bool isPlainFileName(std::string_view name);
-// The snapshot's file inside the profile's folder, or none when the name is not plain.
+// The snapshot's file inside the profile's folder, or none when the name is not plain. For
+// showing; reads, writes and removals go through the functions below.
 std::optional<std::filesystem::path> snapshotFile(const std::filesystem::path& library,
                                                   const Uuid& id, std::string_view name);
 
 // Every profile that reads and decodes, one per id, sorted by name (locale order, letter case
 // ignored; equal names keep the folders' name order). When two folders hold the same id, the
-// one named after it wins, else the first by name. Failures are silent: such entries are not
-// listed.
+// one named after it wins, else the first by name. Failures are silent: such entries (links
+// and files among them) are not listed.
 std::vector<TavroProfile> load(const std::optional<std::filesystem::path>& library);
 
 // Writes "profile.json" whole (a temporary file renamed over the old one) in the folder named
-// after the profile's id, creating folders as needed. Throws a std::runtime_error whose what()
-// says why (FileError, TavroProfileError).
+// after the profile's id, creating folders as needed. A profile whose file would be larger than
+// maxProfileFileBytes is refused, since it would not load again. Throws a std::runtime_error
+// whose what() says why (FileError, TavroProfileError).
 void save(const std::optional<std::filesystem::path>& library, const TavroProfile& profile);
 
 // Stores the bytes under a plain name in the profile's folder, replacing a file of that name
-// whole. False on any failure.
+// whole. False on any failure, and for more than maxSnapshotFileBytes (it would never be read).
 bool writeSnapshot(const std::optional<std::filesystem::path>& library, const Uuid& id,
                    std::string_view name, std::string_view bytes);
 // The bytes of a plain-named regular snapshot file of at most maxSnapshotFileBytes, or none.
@@ -85,9 +89,9 @@ std::optional<std::string> readSnapshot(const std::filesystem::path& library, co
 // was deleted.
 bool removeSnapshot(const std::optional<std::filesystem::path>& library, const Uuid& id,
                     std::string_view name);
-// Deletes every folder that holds the profile (the one named after the id, and any other whose
-// profile.json has that id) with everything in it (links are removed, not followed); false when
-// a removal failed or there was none.
+// Deletes the folder named after the id with everything in it (links are removed, not
+// followed), and every other folder holding a profile of that id, which load() would list in
+// its place; false when a removal failed or there was none.
 bool removeProfile(const std::optional<std::filesystem::path>& library, const Uuid& id);
 
 }  // namespace TavroLibrary

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "identification/tavro_profile_texts.h"
+
 namespace quillory {
 
 // The trailing committed tavro lines that have no identity yet: labelled "Tavro" without a
@@ -12,7 +14,7 @@ namespace quillory {
 namespace UnassignedTavroStretch {
 
 // The label of a tavro line committed before any name was known.
-inline constexpr std::string_view defaultLabel = "Tavro";
+inline constexpr std::string_view defaultLabel = TavroCaptionName::defaultName;
 
 // Parallel views of the committed lines, in display order. Lists of unequal length give an
 // empty stretch.

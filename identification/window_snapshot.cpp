@@ -14,6 +14,8 @@ namespace WindowSnapshot {
 
 std::optional<TavroWindowFrame> snapshotTavroWindow(CaptureContent& content,
                                                     std::string_view bundleID) {
+  // A blank choice names no app; it would match every window whose owner can't be told.
+  if (bundleID.empty()) return std::nullopt;
   ShareableContent shareable;
   try {
     shareable = content.currentContent();

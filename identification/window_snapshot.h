@@ -16,9 +16,9 @@ class SerialQueue;
 namespace WindowSnapshot {
 
 // A picture of the app's main window (its own pixels, one pixel per point of its listed size),
-// marked obscured when another window of the app covers it. None on every failure: no content,
-// no eligible main window, the window gone before the picture, a failed capture. Blocks for as
-// long as the capture takes (bounded by the content service).
+// marked obscured when another window of the app covers it. None for a blank identifier and on
+// every failure: no content, no eligible main window, the window gone before the picture, a
+// failed capture. Blocks for as long as the capture takes (bounded by the content service).
 std::optional<TavroWindowFrame> snapshotTavroWindow(CaptureContent& content,
                                                     std::string_view bundleID);
 
@@ -33,6 +33,8 @@ class WindowSnapshotter final : public WindowFrameCapture {
   WindowSnapshotter(CaptureContent& content, SerialQueue& worker, Scheduler& main)
       : content_(content), worker_(worker), main_(main) {}
 
+  // A snapshot of the chosen app's main window, or none without a bundle identifier (or a
+  // blank one) or on any failure; `done` runs on the main thread, never inline.
   void captureWindowFrame(std::optional<std::string> bundleID, Done done) override;
 
  private:

@@ -26,6 +26,7 @@ class OpenFile {
       ::close(fd_);
       fd_ = -1;
     }
+    size_ = static_cast<uintmax_t>(std::max<off_t>(info.st_size, 0));
   }
   ~OpenFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -34,11 +35,13 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
+  // The size when it was opened.
+  uintmax_t size() const { return size_; }
 
-  // Appends up to `limit` more bytes (all that is left when none); false on a read error.
-  bool readInto(std::string& out, std::optional<size_t> limit) {
+  // Appends up to `limit` more bytes; false on a read error.
+  bool readInto(std::string& out, size_t limit) {
     char buffer[65536];
-    size_t wanted = limit.value_or(SIZE_MAX);
+    size_t wanted = limit;
     while (wanted > 0) {
       const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, wanted));
       if (n < 0) {
@@ -54,6 +57,7 @@ class OpenFile {
 
  private:
   int fd_;
+  uintmax_t size_ = 0;
 };
 
 std::vector<std::string> fileNames(const std::vector<ReportShot>& shots) {
@@ -74,7 +78,12 @@ std::variant<ReportShot, std::string> attach(const std::vector<ReportShot>& atta
     return std::string(unreadableMessage);
   }
   if (!ScreenshotCheck::kind(bytes)) return std::string(wrongKindMessage);
-  if (!in.readInto(bytes, std::nullopt)) return std::string(unreadableMessage);
+  // Refused before it is read into memory; one that grows meanwhile stops at the bound.
+  if (in.size() > maxSourceBytes) return std::string(unpreparedMessage);
+  if (!in.readInto(bytes, maxSourceBytes + 1 - bytes.size())) {
+    return std::string(unreadableMessage);
+  }
+  if (bytes.size() > maxSourceBytes) return std::string(unpreparedMessage);
 
   std::optional<std::string> prepared = preparedScreenshot(bytes);
   const auto preparedKind =

@@ -147,8 +147,11 @@ bool SessionModel::beginSession() {
   identification_.beginSession();
 
   const Date start = now();
-  if (state_.tavroChoice() == "auto") adoptTavroName("Tavro", /*detected=*/true);
-  const std::string name = SpeakerLabel::displayName(state_.tavroName(), "Tavro");
+  if (state_.tavroChoice() == "auto") {
+    adoptTavroName(std::string(TavroCaptionName::defaultName), /*detected=*/true);
+  }
+  const std::string name =
+      SpeakerLabel::displayName(state_.tavroName(), TavroCaptionName::defaultName);
   std::filesystem::path file;
   try {
     file = writer_.beginSession(name, start, services_.build.version, services_.build.buildNumber);

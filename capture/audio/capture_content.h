@@ -101,7 +101,9 @@ bool isScreenCapturePermissionError(const PlatformError& error);
 // The applications whose bundle ID equals bundleID or extends it after a dot, in order.
 std::vector<ShareableApplication> matchingApps(std::string_view bundleID,
                                                const ShareableContent& content);
-// Whether an application's bundle ID is the chosen one or extends it after a dot.
+// Whether an application's bundle ID is the chosen one or extends it after a dot. A window
+// without an owner goes by the empty ID, so an empty bundleID lists exactly those windows:
+// callers treat a blank choice as none.
 bool bundleIDMatches(std::string_view candidate, std::string_view bundleID);
 
 std::optional<ListedWindow> listedWindow(const ShareableWindow& window, std::string_view bundleID);

@@ -92,7 +92,11 @@ void makeSecondary(QWidget& widget) {
 }
 
 QLabel* styledLabel(const QString& value, TextStyle style, bool secondary, QWidget* parent) {
-  auto* label = new QLabel(value, parent);
+  auto* label = new QLabel(parent);
+  // Values from outside (a device's description, an error with a path) are shown as typed,
+  // never read as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(value);
   label->setFont(styleFont(style));
   label->setWordWrap(true);
   if (secondary) makeSecondary(*label);

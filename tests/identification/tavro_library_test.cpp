@@ -167,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"list", "[" + file() + "]", std::nullopt},
         DecodeCase{"truncated", file().substr(0, 40), std::nullopt},
         DecodeCase{"empty", "", std::nullopt},
-        DecodeCase{"notUtf8", file({{"name", "\"W\xff\""}}), std::nullopt}),
+        DecodeCase{"notUtf8", file({{"name", "\"W\xff\""}}), std::nullopt},
+        // Valid JSON that the parser cannot hold still fails the way decode promises.
+        DecodeCase{"numberBeyondADouble", file({{"score", "1e400"}}), std::nullopt}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 TEST_F(TavroLibraryTest, NoFolderOrNoDataFolderListsNothing) {
@@ -302,6 +304,150 @@ TEST_F(TavroLibraryTest, RemovingAProfileRemovesLinksNotWhatTheyPointTo) {
   EXPECT_FALSE(fs::exists(library / id(1).text()));
   EXPECT_EQ(testing::readFile(base / "precious.txt"), "keep");
   EXPECT_FALSE(TavroLibrary::removeProfile(library, id(1)));
+}
+
+// One profile per id, so every folder holding the id is that profile: a copy made by hand must
+// not bring it back after a delete. Other profiles and folders stay.
+TEST_F(TavroLibraryTest, ADeletedProfileStaysDeleted) {
+  const TavroProfile wren = profile(1, "Wren");
+  const TavroProfile ash = profile(2, "Ash");
+  TavroLibrary::save(library, wren);
+  TavroLibrary::save(library, ash);
+  fs::copy(library / wren.id.text(), library / (wren.id.text() + " copy"),
+           fs::copy_options::recursive);
+  put("backup", json(wren.id.text(), "Wren before"));
+  fs::create_directories(library / "notes");
+  ASSERT_EQ(TavroLibrary::load(library), (std::vector<TavroProfile>{ash, wren}));
+
+  EXPECT_TRUE(TavroLibrary::removeProfile(library, wren.id));
+  EXPECT_EQ(TavroLibrary::load(library), std::vector<TavroProfile>{ash})
+      << "the deleted profile is listed again, from a copy";
+  EXPECT_EQ(testing::entryNames(library), (std::vector<std::string>{ash.id.text(), "notes"}));
+
+  // A profile listed only from a folder of another name is deleted too.
+  put("renamed-by-hand", json(id(3).text(), "Oak"));
+  EXPECT_TRUE(TavroLibrary::removeProfile(library, id(3)));
+  EXPECT_EQ(TavroLibrary::load(library), std::vector<TavroProfile>{ash});
+}
+
+// load() reads at most maxProfileFileBytes: a larger profile must fail to save, keeping the old
+// file, rather than save and then vanish from the list.
+TEST_F(TavroLibraryTest, AProfileTooLargeToLoadAgainIsNotSaved) {
+  const TavroProfile wren = profile(1, "Wren");
+  TavroLibrary::save(library, wren);
+
+  TavroProfile longName = wren;
+  longName.name = std::string(TavroLibrary::maxProfileFileBytes, 'w');
+  TavroProfile manySnapshots = wren;
+  for (int i = 0; i < 20000; ++i) {
+    manySnapshots.snapshots.push_back(TavroLibrary::snapshotName(Uuid::random()));
+  }
+  for (const TavroProfile* large : {&longName, &manySnapshots}) {
+    try {
+      TavroLibrary::save(library, *large);
+      ADD_FAILURE() << "a profile that cannot load again was saved";
+    } catch (const TavroProfileError& error) {
+      EXPECT_STREQ(error.what(), "The tavro's profile is too large to save.");
+    }
+    EXPECT_EQ(TavroLibrary::load(library), std::vector<TavroProfile>{wren});
+  }
+
+  // A file of exactly the limit still saves and loads.
+  TavroProfile atLimit = wren;
+  atLimit.name.clear();
+  atLimit.name.assign(TavroLibrary::maxProfileFileBytes - TavroLibrary::encode(atLimit).size(),
+                      'w');
+  ASSERT_EQ(TavroLibrary::encode(atLimit).size(), TavroLibrary::maxProfileFileBytes);
+  TavroLibrary::save(library, atLimit);
+  EXPECT_EQ(TavroLibrary::load(library), std::vector<TavroProfile>{atLimit});
+}
+
+// readSnapshot() reads at most maxSnapshotFileBytes: a larger picture is refused, not stored
+// for good and never printed.
+TEST_F(TavroLibraryTest, ASnapshotTooLargeToReadIsNotWritten) {
+  const std::string atLimit(TavroLibrary::maxSnapshotFileBytes, 'p');
+  EXPECT_FALSE(TavroLibrary::writeSnapshot(library, id(1), "snapshot.png", atLimit + "p"));
+  EXPECT_FALSE(fs::exists(library / id(1).text() / "snapshot.png"));
+  ASSERT_TRUE(TavroLibrary::writeSnapshot(library, id(1), "snapshot.png", atLimit));
+  EXPECT_EQ(TavroLibrary::readSnapshot(library, id(1), "snapshot.png"), atLimit);
+}
+
+// Deep nesting inside an ignored member, within the file size cap: no crash.
+TEST_F(TavroLibraryTest, DeeplyNestedFileIsRefusedOrReadWithoutACrash) {
+  const size_t depth = 400000;
+  const std::string nested = R"({"colorHex": "#FF9EC7", "id": ")" + id(4).text() +
+                             R"(", "name": "Wren", "snapshots": [], "x": )" +
+                             std::string(depth, '[') + std::string(depth, ']') + "}";
+  ASSERT_LT(nested.size(), TavroLibrary::maxProfileFileBytes);
+  put(id(4).text(), nested);
+  EXPECT_EQ(TavroLibrary::load(library).size(), 1u);
+}
+
+// A profile folder under another name carries the id of a link that leads out of the library,
+// and names a file there as its snapshot. Nothing may be read, written or deleted through the
+// link.
+TEST_F(TavroLibraryTest, ALinkedProfileFolderKeepsFilesOutsideSafe) {
+  const fs::path outside = base / "keys";
+  fs::create_directories(outside);
+  testing::writeFile(outside / "id_ed25519", "secret");
+  put("Wren", R"({"colorHex": "#FF9EC7", "id": ")" + id(1).text() +
+                  R"(", "name": "Wren", "snapshots": ["id_ed25519"]})");
+  fs::create_directory_symlink(outside, library / id(1).text());
+
+  const auto profiles = TavroLibrary::load(library);
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].snapshots, std::vector<std::string>{"id_ed25519"});
+
+  EXPECT_FALSE(TavroLibrary::readSnapshot(library, id(1), "id_ed25519"))
+      << "a file outside the library was read as a snapshot";
+  EXPECT_FALSE(TavroLibrary::writeSnapshot(library, id(1), "snapshot-B.png", "png"));
+  EXPECT_FALSE(TavroLibrary::removeSnapshot(library, id(1), "id_ed25519"));
+  try {
+    TavroLibrary::save(library, profiles[0]);
+    ADD_FAILURE() << "saved through the link";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The tavro's folder \u201C" + id(1).text() + "\u201D is not a plain folder.");
+  }
+  EXPECT_EQ(testing::entryNames(outside), std::vector<std::string>{"id_ed25519"});
+  EXPECT_EQ(testing::readFile(outside / "id_ed25519"), "secret");
+
+  // Deleting the profile takes the link and the folder holding its id, nothing behind the link.
+  EXPECT_TRUE(TavroLibrary::removeProfile(library, id(1)));
+  EXPECT_TRUE(testing::entryNames(library).empty());
+  EXPECT_EQ(testing::readFile(outside / "id_ed25519"), "secret");
+}
+
+// A link in the library, under any name, is no profile folder: nothing is read through it.
+TEST_F(TavroLibraryTest, LinksInTheLibraryAreNotListed) {
+  const fs::path outside = base / "elsewhere";
+  fs::create_directories(outside);
+  testing::writeFile(outside / "profile.json", json(id(2).text(), "Outsider"));
+  fs::create_directories(library);
+  fs::create_directory_symlink(outside, library / "Outsider");
+  fs::create_directory_symlink(outside, library / id(2).text());
+  put(id(1).text(), json(id(1).text(), "Wren"));
+  EXPECT_EQ(names(TavroLibrary::load(library)), std::vector<std::string>{"Wren"});
+}
+
+// Someone may keep their data folder, or the library itself, on another disk through a link.
+TEST_F(TavroLibraryTest, LinksAboveTheLibraryAreFollowed) {
+  fs::create_directories(base / "disk" / "Tavros");
+  fs::create_directories(base / "home" / "Quillory");
+  fs::create_directory_symlink(base / "disk" / "Tavros", base / "home" / "Quillory" / "Tavros");
+  fs::create_directory_symlink(base / "home", base / "home-link");
+  const fs::path linked = TavroLibrary::folder(base / "home-link");
+  const TavroProfile wren = profile(1, "Wren");
+
+  TavroLibrary::save(linked, wren);
+  ASSERT_TRUE(TavroLibrary::writeSnapshot(linked, wren.id, "snapshot.png", "png"));
+  EXPECT_EQ(TavroLibrary::load(linked), std::vector<TavroProfile>{wren});
+  EXPECT_EQ(TavroLibrary::readSnapshot(linked, wren.id, "snapshot.png"), "png");
+  EXPECT_EQ(testing::entryNames(base / "disk" / "Tavros" / wren.id.text()),
+            (std::vector<std::string>{"profile.json", "snapshot.png"}));
+  EXPECT_TRUE(TavroLibrary::removeSnapshot(linked, wren.id, "snapshot.png"));
+  EXPECT_TRUE(TavroLibrary::removeProfile(linked, wren.id));
+  EXPECT_TRUE(testing::entryNames(base / "disk" / "Tavros").empty());
 }
 
 TEST(TavroLibraryNames, OnlyPlainFileNamesArePaths) {

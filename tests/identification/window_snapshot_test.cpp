@@ -102,6 +102,27 @@ TEST(WindowSnapshot, EveryFailureGivesNone) {
   }
 }
 
+// A blank app choice (a hand-edited setting, say) names no app. It must not match the windows
+// whose owner can't be told (no _NET_WM_PID, no X-Resource answer).
+TEST(WindowSnapshot, ABlankChoiceSnapshotsNoWindow) {
+  ManualScheduler main;
+  ManualSerialQueue worker("tavro.capture.window", main);
+  FakeContent fake;
+  fake.add(77, nullptr, {0, 0, 800, 600});
+  EXPECT_FALSE(WindowSnapshot::snapshotTavroWindow(fake, ""));
+
+  WindowSnapshotter snapshotter(fake, worker, main);
+  std::optional<std::optional<TavroWindowFrame>> answer;
+  snapshotter.captureWindowFrame("", [&](std::optional<TavroWindowFrame> frame) {
+    answer = std::move(frame);
+  });
+  worker.runPending();
+  main.runPending();
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(*answer);
+  EXPECT_TRUE(fake.pictureRequests.empty());
+}
+
 TEST(WindowSnapshotter, AnswersOnTheMainThreadAfterTheWorkerRan) {
   ManualScheduler main;
   ManualSerialQueue worker("tavro.capture.window", main);

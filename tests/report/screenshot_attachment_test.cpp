@@ -108,5 +108,14 @@ TEST_F(ScreenshotAttachmentTest, TheKindIsCheckedBeforeTheRestIsRead) {
             "Only PNG, JPEG, HEIC, and GIF screenshots can be attached.");
 }
 
+// A real picture followed by more bytes than any screenshot has (which the decoder would
+// ignore) is refused without being read into memory.
+TEST_F(ScreenshotAttachmentTest, AFileBeyondTheBoundIsRefusedBeforeItIsRead) {
+  const fs::path beyond = file("beyond.png", pngBytes(gradientImage(40, 30)));
+  fs::resize_file(beyond, Attach::maxSourceBytes + 1);  // sparse: costs no disk
+  EXPECT_EQ(errorOf(Attach::attach(shots, beyond)),
+            "Couldn't prepare that screenshot. Each one must stay under 5 MB.");
+}
+
 }  // namespace
 }  // namespace quillory

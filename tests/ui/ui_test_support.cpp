@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
+
+#include "ui/support/system_look.h"
 
 namespace quillory {
 
@@ -50,6 +53,30 @@ QString saveScreenshot(QWidget& widget, const QString& name) {
   const QString path = folder + "/" + name + ".png";
   widget.grab().save(path);
   return path;
+}
+
+QPalette darkPalette() {
+  QPalette dark;
+  const QColor window(0x35, 0x35, 0x35);
+  for (auto role : {QPalette::Window, QPalette::Button}) dark.setColor(role, window);
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text,
+                    QPalette::HighlightedText}) {
+    dark.setColor(role, Qt::white);
+  }
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  return dark;
+}
+
+double inkContrast(const QImage& picture, const QRect& area, const QColor& background) {
+  double strongest = 1;
+  const QRect inside = area.intersected(picture.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      strongest = std::max(strongest, SystemLook::contrast(picture.pixelColor(x, y), background));
+    }
+  }
+  return strongest;
 }
 
 QWidget* makeSampleContent(const SessionState& state) {

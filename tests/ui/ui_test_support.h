@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -44,6 +48,12 @@ class FakeUpdater final : public Updater {
   int starts = 0;
   int checks = 0;
 };
+
+// The dark look a desktop in dark mode gives the application.
+QPalette darkPalette();
+// How the strongest ink in `area` of a picture reads on `background`: for text, the contrast
+// of its fully covered pixels.
+double inkContrast(const QImage& picture, const QRect& area, const QColor& background);
 
 // A stand-in for the main window's content, so screenshots show the caption colours.
 QWidget* makeSampleContent(const SessionState& state);

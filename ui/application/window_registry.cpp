@@ -45,6 +45,8 @@ QWidget* WindowRegistry::open(const QString& id) {
     if (QWidget* content = entry.scene.makeContent()) layout->addWidget(content);
     // A window larger than the screen would open with its edges out of reach.
     QSize size = entry.scene.defaultSize;
+    // A scene without a size of its own takes what its content asks for.
+    if (!size.isValid()) size = window->sizeHint();
     const QRect area = availableArea();
     if (area.isValid()) {
       size = size.boundedTo(area.size());
@@ -56,8 +58,10 @@ QWidget* WindowRegistry::open(const QString& id) {
     }
     window->resize(size);
     if (area.isValid()) {
-      window->move(area.x() + (area.width() - size.width()) / 2,
-                   area.y() + (area.height() - size.height()) / 2);
+      // Centred on the size the window took, which its minimum may have raised.
+      const QSize shown = window->size();
+      window->move(area.x() + (area.width() - shown.width()) / 2,
+                   area.y() + (area.height() - shown.height()) / 2);
     }
     window->installEventFilter(this);
     entry.window = window;

@@ -29,6 +29,10 @@ void editFocused(const char* slot) {
   }
 }
 
+// An item's text as Qt takes it. The menus use no keyboard mnemonics, so every title reads as
+// written: an "&" (a profile may be called "Rock&Roll") is doubled, not taken as a marker.
+QString itemText(const QString& title) { return QString(title).replace('&', "&&"); }
+
 bool isWebAddress(const QUrl& url) {
   return url.isValid() && (url.scheme() == "https" || url.scheme() == "http") &&
          !url.host().isEmpty();
@@ -60,7 +64,7 @@ TavroCommands::~TavroCommands() = default;
 
 QAction* TavroCommands::add(QMenu* menu, const QString& title, std::function<void()> triggered,
                             const QKeySequence& shortcut) {
-  QAction* action = menu->addAction(title);
+  QAction* action = menu->addAction(itemText(title));
   action->setObjectName(title);
   if (!shortcut.isEmpty()) {
     action->setShortcut(shortcut);
@@ -206,7 +210,7 @@ void TavroCommands::refresh() {
 
 QAction* TavroCommands::action(const QString& title) const {
   for (QAction* candidate : window_.actions()) {
-    if (candidate->text() == title) return candidate;
+    if (candidate->text() == itemText(title)) return candidate;
   }
   return nullptr;
 }

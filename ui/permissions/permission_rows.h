@@ -33,6 +33,9 @@ struct Row {
   std::string detail;
   Request request = Request::screenRecording;
   PrivacyPane pane = PrivacyPane::screenRecording;
+  // The button that opens the pane: the desktop's sound settings for the microphone; the
+  // others have no settings page here, so theirs shows in the app what they need.
+  std::string settingsTitle;
   // Empty in the guide.
   std::string requestHelp;
   std::string settingsHelp;
@@ -43,7 +46,8 @@ struct Row {
 inline constexpr std::string_view grantedText = "Granted";
 inline constexpr std::string_view notGrantedText = "Not granted";
 inline constexpr std::string_view requestTitle = "Request";
-inline constexpr std::string_view settingsTitle = "System Settings";
+inline constexpr std::string_view soundSettingsTitle = "Sound Settings";
+inline constexpr std::string_view howToEnableTitle = "How to Enable";
 
 // Screen Recording, Microphone, Speech Recognition and Input Monitoring, in that order.
 std::vector<Row> rows(const Flags& flags, Style style);

@@ -1,14 +1,17 @@
 #include "ui/permissions/permission_settings.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "session/session_operations.h"
 #include "session/session_state.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/text_styles.h"
+#include "ui/support/system_look.h"
 
 namespace quillory {
 
@@ -16,6 +19,14 @@ namespace {
 
 const QColor grantedColor(0x2e, 0x9d, 0x4f);
 const QColor notGrantedColor(0xe0, 0x7b, 0x10);
+
+// The spacing the style gives a row of its own. A nested row would take its column's 2 or 4
+// instead, and the status would touch the title.
+int defaultRowSpacing(const QStyle& style) {
+  const int spacing = style.pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+  return spacing >= 0 ? spacing
+                      : style.layoutSpacing(QSizePolicy::Label, QSizePolicy::Label, Qt::Horizontal);
+}
 
 }  // namespace
 
@@ -36,6 +47,7 @@ PermissionSettings::PermissionSettings(SessionState& state, SessionOperations& o
     lines->setSpacing(guide ? 4 : 2);
 
     auto* line = new QHBoxLayout;
+    line->setSpacing(defaultRowSpacing(*rowWidget->style()));
     auto* title = new QLabel(QString::fromStdString(row.title), rowWidget);
     title->setObjectName("title");
     TextStyles::setFont(*title, guide ? TextStyles::Font::headline : TextStyles::Font::bodyMedium);
@@ -45,7 +57,7 @@ PermissionSettings::PermissionSettings(SessionState& state, SessionOperations& o
     requestButton->setObjectName("request");
     requestButton->setAutoDefault(false);
     requestButton->setToolTip(QString::fromStdString(row.requestHelp));
-    auto* settingsButton = new QPushButton(qtText(PermissionRows::settingsTitle), rowWidget);
+    auto* settingsButton = new QPushButton(QString::fromStdString(row.settingsTitle), rowWidget);
     settingsButton->setObjectName("systemSettings");
     settingsButton->setAutoDefault(false);
     settingsButton->setToolTip(QString::fromStdString(row.settingsHelp));
@@ -86,14 +98,30 @@ PermissionRows::Flags PermissionSettings::flags() const {
                                state_.speechGranted(), state_.inputMonitorGranted()};
 }
 
+void PermissionSettings::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The statuses' colours follow the look, light or dark.
+  if (event->type() == QEvent::PaletteChange) refresh();
+}
+
 void PermissionSettings::refresh() {
+  // Green and orange, as dark (on a dark window, as light) as reading them needs. A section
+  // lays a shade over the window (about 1 % in Fusion), so they aim at a background a little
+  // nearer the text than the window itself.
+  const QColor window = palette().color(QPalette::Window);
+  const QColor text = palette().color(QPalette::WindowText);
+  const QColor behind = QColor::fromRgbF(window.redF() * 0.96f + text.redF() * 0.04f,
+                                         window.greenF() * 0.96f + text.greenF() * 0.04f,
+                                         window.blueF() * 0.96f + text.blueF() * 0.04f);
+  const QColor granted = SystemLook::readable(grantedColor, behind);
+  const QColor notGranted = SystemLook::readable(notGrantedColor, behind);
   const auto rows = PermissionRows::rows(flags(), style_);
   for (size_t i = 0; i < rows.size() && i < rows_.size(); ++i) {
     QLabel* status = rows_[i].status;
     status->setText(qtText(PermissionRows::statusText(rows[i].granted)));
-    QPalette palette = status->palette();
-    palette.setColor(QPalette::WindowText, rows[i].granted ? grantedColor : notGrantedColor);
-    status->setPalette(palette);
+    QPalette shown = status->palette();
+    shown.setColor(QPalette::WindowText, rows[i].granted ? granted : notGranted);
+    status->setPalette(shown);
   }
 }
 

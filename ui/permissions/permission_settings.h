@@ -13,14 +13,17 @@ namespace quillory {
 class SessionOperations;
 class SessionState;
 
-// The four permission rows: title, state, "Request", "System Settings" and a detail paragraph
-// each. They show the session model's flags as it last refreshed them and never poll.
+// The four permission rows: title, state, "Request", the button to the permission's settings
+// and a detail paragraph each. They show the session model's flags as it last refreshed them and never poll.
 class PermissionSettings : public QWidget {
   Q_OBJECT
 
  public:
   PermissionSettings(SessionState& state, SessionOperations& operations,
                      PermissionRows::Style style, QWidget* parent = nullptr);
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   struct RowWidgets {

@@ -38,10 +38,12 @@ inline constexpr std::string_view testBadge = "Beta";
 // Test builds here are builds configured as such; there is no other test channel.
 inline constexpr std::string_view testNote = "Shown only in test builds.";
 inline constexpr std::string_view autoPunctuationTitle = "Auto-punctuation";
+// The request reaches the recognizer, but PocketSphinx writes words only: the texts say so.
 inline constexpr std::string_view autoPunctuationHelp =
-    "Turns on the recognizer's on-device punctuation. Applies on the next speech task, or when "
-    "listening restarts.";
-inline constexpr std::string_view autoPunctuationNote = "On-device punctuation. Next speech task.";
+    "Asks the recognizer for on-device punctuation; PocketSphinx adds none. Applies on the next "
+    "speech task, or when listening restarts.";
+inline constexpr std::string_view autoPunctuationNote =
+    "On-device punctuation (PocketSphinx adds none). Next speech task.";
 
 // The form's fixed size, in points.
 inline constexpr int width = 560;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/forms/qt_text.h"
 
@@ -40,6 +42,41 @@ QColor secondary(const QPalette& palette, double opacity) {
 }
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+
+namespace {
+
+double luminance(const QColor& color) {
+  const auto linear = [](float channel) {
+    return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+  };
+  const QColor rgb = color.toRgb();
+  return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+         0.0722 * linear(rgb.blueF());
+}
+
+}  // namespace
+
+double contrast(const QColor& first, const QColor& second) {
+  const double a = luminance(first);
+  const double b = luminance(second);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor readable(const QColor& color, const QColor& against, double wanted) {
+  const QColor target =
+      contrast(Qt::black, against) >= contrast(Qt::white, against) ? QColor(Qt::black)
+                                                                    : QColor(Qt::white);
+  const QColor start = color.toRgb();
+  // In steps of one 255th of the way, in the 8-bit channels that are drawn, so the first that
+  // reads is the nearest to the colour.
+  for (int step = 0; step <= 255; ++step) {
+    const auto mix = [step](int from, int to) { return from + ((to - from) * step + 127) / 255; };
+    const QColor mixed(mix(start.red(), target.red()), mix(start.green(), target.green()),
+                       mix(start.blue(), target.blue()), start.alpha());
+    if (contrast(mixed, against) >= wanted) return mixed;
+  }
+  return target;
+}
 
 QLabel* plainLabel(const QString& text, TextStyles::Font style, QWidget* parent, bool wraps) {
   auto* label = new QLabel(parent);

@@ -29,6 +29,16 @@ QColor accent(const QPalette& palette);
 inline const QColor orange{0xFF, 0x95, 0x00};
 inline const QColor red{0xFF, 0x3B, 0x30};
 
+// How far apart two opaque colours read, from 1 (the same) to 21 (black on white), by their
+// relative luminance as the accessibility guidelines measure it.
+double contrast(const QColor& first, const QColor& second);
+// Text contrast that the guidelines ask for, and what marks a control's state.
+inline constexpr double readableContrast = 4.5;
+inline constexpr double stateContrast = 3;
+// `color`, moved toward black or white (whichever stands further from `against`) just far
+// enough to reach `wanted` contrast with it; unchanged when it already does.
+QColor readable(const QColor& color, const QColor& against, double wanted = readableContrast);
+
 // A label that shows its text as given, never as markup, in one of the windows' text styles;
 // `wraps` lets it break lines.
 QLabel* plainLabel(const QString& text, TextStyles::Font style, QWidget* parent = nullptr,

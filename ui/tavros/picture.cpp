@@ -1,6 +1,6 @@
 #include "ui/tavros/picture.h"
 
-#include "core/support/durable_file.h"
+#include "identification/tavro_library.h"
 
 namespace quillory::Picture {
 
@@ -14,16 +14,14 @@ QImage fromBitmap(const BitmapImage& bitmap) {
       .copy();
 }
 
-QImage load(const std::filesystem::path& file, size_t maxBytes) {
-  std::string bytes;
-  try {
-    // Only a regular file: a FIFO left in a profile folder would block the window.
-    bytes = DurableFile::readRegular(file, maxBytes);
-  } catch (const FileError&) {
-    return {};
-  }
-  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
+QImage snapshot(const std::filesystem::path& profileFolder, const Uuid& profileID,
+                std::string_view name) {
+  // The library is the profile folder's parent. Only a regular file is read: a FIFO left in a
+  // profile folder would block the window.
+  const auto bytes = TavroLibrary::readSnapshot(profileFolder.parent_path(), profileID, name);
+  if (!bytes) return {};
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()),
+                          static_cast<int>(bytes->size()));
 }
 
 QPixmap fitted(const QImage& image, const QSize& box) {

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "identification/tavro_library.h"
 #include "session/session_operations.h"
 #include "ui/forms/caption_color_picking.h"
 #include "ui/forms/color_well.h"
@@ -157,10 +156,7 @@ void ProfileRow::showSnapshots(const std::vector<std::string>& snapshots) {
     auto* picture = new QLabel(item);
     picture->setFixedSize(thumbnail, thumbnail);
     picture->setAlignment(Qt::AlignCenter);
-    const QImage image = TavroLibrary::isPlainFileName(file)
-                             ? Picture::load(operations_.profileFolder(id_) / file,
-                                           TavroLibrary::maxSnapshotFileBytes)
-                             : QImage();
+    const QImage image = Picture::snapshot(operations_.profileFolder(id_), id_, file);
     if (image.isNull()) {
       picture->setObjectName("missingSnapshot");
       picture->setPixmap(outline(stroke));

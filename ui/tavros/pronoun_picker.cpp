@@ -2,9 +2,48 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 
+#include "ui/support/system_look.h"
+
 namespace quillory {
+
+namespace {
+
+// One segment. The chosen one takes the accent, as a selection does, deepened until its title
+// reads on it: the style's own checked look, a slightly darker grey than its neighbours, did
+// not tell it apart.
+class Segment final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!isChecked()) {
+      QToolButton::paintEvent(event);
+      return;
+    }
+    const QColor ink = palette().color(QPalette::HighlightedText);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(SystemLook::readable(SystemLook::accent(palette()), ink));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter.setPen(ink);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(this);
+      focus.rect = rect().adjusted(2, 2, -2, -2);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+  }
+};
+
+}  // namespace
 
 PronounPicker::PronounPicker(QWidget* parent) : QWidget(parent) {
   setObjectName("pronouns");
@@ -18,7 +57,7 @@ PronounPicker::PronounPicker(QWidget* parent) : QWidget(parent) {
   group_->setExclusive(true);
   for (size_t i = 0; i < TavroPronouns::allCases.size(); ++i) {
     const TavroPronoun pronoun = TavroPronouns::allCases[i];
-    auto* segment = new QToolButton(this);
+    auto* segment = new Segment(this);
     const auto label = TavroPronouns::label(pronoun);
     segment->setText(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     segment->setObjectName(segment->text());

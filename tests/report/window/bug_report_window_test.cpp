@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +52,8 @@ const std::string logText = "[2025-06-15 10:00:00] capture started\n";
 
 class NamedInputDevice final : public InputDeviceSource {
  public:
-  std::optional<std::string> defaultInputDeviceName() override { return "Test Microphone"; }
+  std::optional<std::string> defaultInputDeviceName() override { return name; }
+  std::string name = "Test Microphone";
 };
 
 // Keeps every upload until the test ends it, as a slow network would.
@@ -226,6 +228,19 @@ TEST_F(BugReportWindowTest, AFreshFormShowsTheMachineAndAsksForTheRequiredTexts)
   child<QPushButton>(window, "showLog").click();
   EXPECT_EQ(operations.last(), "showDiagnosticLog");
   saveScreenshot(child<QWidget>(window, "content"), "bug-report-empty");
+}
+
+// Any sound-server client can name a device: a name that looks like markup is shown, and read
+// out, as it is.
+TEST_F(BugReportWindowTest, AnInputNameThatLooksLikeMarkupIsShownAsTyped) {
+  inputDevice.name = "<b>Studio</b> <i>Mic</i>";
+  HeldUploader uploader;
+  install(uploader);
+  BugReportWindow& window = openReport();
+  QLabel& input = child<QLabel>(window, "machineInput");
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&input);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "<b>Studio</b> <i>Mic</i>");
 }
 
 TEST_F(BugReportWindowTest, ASummaryOfSpacesKeepsSendDisabled) {

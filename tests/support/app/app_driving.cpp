@@ -29,8 +29,7 @@ QApplication& appApplication() {
   static char name[] = "quillory";
   static char* argv[] = {name, nullptr};
   auto* application = new QApplication(argc, argv);  // lives for the whole test run
-  QApplication::setApplicationName("Quillory");
-  QApplication::setOrganizationName("Quillory");
+  QuilloryApp::configureApplication();
   return *application;
 }
 

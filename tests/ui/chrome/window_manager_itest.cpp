@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -11,6 +12,7 @@
 #include "runtime/clock.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/application/ventrell_app.h"
+#include "ui/application/window_registry.h"
 #include "ui/main_window/main_window.h"
 
 // What only a window manager does, on the display with openbox that scripts/test starts:
@@ -184,6 +186,22 @@ TEST_F(WindowManagerTest, AMaximizeIsTheZoomButton) {
   EXPECT_FALSE(window.isMaximized());
   EXPECT_FALSE(x.hasState(wid(window), "_NET_WM_STATE_MAXIMIZED_VERT"));
   EXPECT_TRUE(runUntil([&] { return window.geometry() == before; }));
+}
+
+// The settings window has no size of its own; openbox keeps the place it asks for, so the
+// whole frame must be on the screen.
+TEST_F(WindowManagerTest, TheSettingsWindowOpensWhollyOnTheScreen) {
+  launch();
+  QWidget* settings = app->windows().open(VentrellApp::settingsID);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings, 30000));
+  ASSERT_TRUE(runUntil([&] { return x.decorated(wid(*settings)); }));
+  settle(300);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect frame = settings->frameGeometry();
+  EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " "
+                                    << frame.width() << "x" << frame.height() << " on "
+                                    << area.width() << "x" << area.height();
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ TEST(PermissionRows, FourRowsWithTheirRequestsAndPanes) {
                                            "Input Monitoring"};
   const std::vector<Request> requests = {Request::screenRecording, Request::microphone,
                                          Request::speechRecognition, Request::inputMonitoring};
+  // Only the microphone has a settings program on this desktop; the others explain in the app.
+  const std::vector<std::string> settingsTitles = {"How to Enable", "Sound Settings",
+                                                   "How to Enable", "How to Enable"};
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(titles[i]);
     EXPECT_EQ(rows[i].title, titles[i]);
@@ -29,7 +32,8 @@ TEST(PermissionRows, FourRowsWithTheirRequestsAndPanes) {
     // The rows number their panes 0 to 3 in this order.
     EXPECT_EQ(PrivacyPanes::fromIndex(static_cast<int>(i)), rows[i].pane);
     EXPECT_EQ(rows[i].requestHelp, "Request " + titles[i]);
-    EXPECT_EQ(rows[i].settingsHelp, "System Settings");
+    EXPECT_EQ(rows[i].settingsTitle, settingsTitles[i]);
+    EXPECT_EQ(rows[i].settingsHelp, settingsTitles[i]);
     EXPECT_FALSE(rows[i].detail.empty());
   }
 }
@@ -66,6 +70,7 @@ TEST(PermissionRows, TheGuideHasItsOwnDetailsAndNoHelpTexts) {
     SCOPED_TRACE(guide[i].title);
     EXPECT_EQ(guide[i].title, settings[i].title);
     EXPECT_EQ(guide[i].pane, settings[i].pane);
+    EXPECT_EQ(guide[i].settingsTitle, settings[i].settingsTitle);
     EXPECT_NE(guide[i].detail, settings[i].detail);
     EXPECT_TRUE(guide[i].requestHelp.empty());
     EXPECT_TRUE(guide[i].settingsHelp.empty());

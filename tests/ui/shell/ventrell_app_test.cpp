@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -119,6 +120,35 @@ TEST_F(AppTest, TavroMenuFollowsTheProfiles) {
   EXPECT_EQ(operations.last(), "chooseTavro auto");
   trigger(QString::fromUtf8("Edit Tavros\u2026"));
   EXPECT_TRUE(state.tavrosPresented());
+}
+
+QImage rendered(QMenu& menu) {
+  menu.ensurePolished();
+  menu.adjustSize();
+  return menu.grab().toImage();
+}
+
+// A profile's name is its item's title character for character: an "&" in it marks no
+// keyboard mnemonic.
+TEST_F(AppTest, AProfileNameWithAnAmpersandIsShownAsItIs) {
+  makeApp();
+  const Uuid id = *Uuid::fromText("00000000-0000-0000-0000-00000000000B");
+  state.setProfiles({TavroProfile{id, "Rock&Roll", "#FF0000", {}, TavroPronoun::she}});
+  QMenu* tavro = app->commands().menu("Tavro");
+  ASSERT_NE(tavro, nullptr);
+
+  // The same menu written out by hand, with the ampersand escaped as Qt wants it shown.
+  QMenu expected;
+  expected.addAction("Auto");
+  expected.addAction("Rock&&Roll");
+  expected.addSeparator();
+  expected.addAction(QString::fromUtf8("Edit Tavros\u2026"));
+  const QImage shown = rendered(*tavro);
+  const QImage wanted = rendered(expected);
+  saveScreenshot(*tavro, "tavro-menu-ampersand");
+  EXPECT_EQ(shown, wanted) << "the item is not drawn as \"Rock&Roll\"";
+  trigger("Rock&Roll");
+  EXPECT_EQ(operations.last(), "chooseTavro 00000000-0000-0000-0000-00000000000B");
 }
 
 TEST_F(AppTest, TextSizeCommands) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/windows/window_test_support.h"
 #include "ui/forms/color_well.h"
+#include "ui/support/system_look.h"
 #include "ui/tavros/profile_row.h"
+#include "ui/tavros/pronoun_picker.h"
 
 namespace quillory {
 namespace {
@@ -151,6 +154,17 @@ TEST_F(TavrosSheetTest, RowsShowTheProfilesAndAMissingSnapshotAsAnOutline) {
   // Only "Add snapshot" is left on a profile without snapshots.
   EXPECT_TRUE(row(oonaID)->findChildren<QWidget*>("snapshot").isEmpty());
   EXPECT_NE(row(oonaID)->findChild<QPushButton*>("addSnapshot"), nullptr);
+}
+
+// A link in place of a profile folder leads out of the library: nothing behind it is shown.
+TEST_F(TavrosSheetTest, ALinkedProfileFolderShowsNoPictureFromOutside) {
+  quillory::testing::TempDir outside;
+  quillory::testing::writePicture(outside / "snapshot.png", 96, 128, qRgb(200, 120, 160));
+  std::filesystem::create_directory_symlink(outside.path(), folder / oonaID.text());
+  state.setProfiles({TavroProfile{oonaID, "Oona", "#7FD4A0", {"snapshot.png"}, TavroPronoun::they}});
+  open();
+  EXPECT_TRUE(row(oonaID)->findChildren<QLabel*>("snapshotPicture").isEmpty());
+  EXPECT_EQ(row(oonaID)->findChildren<QLabel*>("missingSnapshot").size(), 1);
 }
 
 TEST_F(TavrosSheetTest, MaryAnnCanBeTypedWholeWhileEveryEditReachesTheModel) {
@@ -327,6 +341,36 @@ TEST_F(TavrosSheetTest, ACaptureThatReturnsLateStillLandsUnlessTheSheetIsGone) {
   sheet.reset();
   operations.completeHeld();
   EXPECT_TRUE(operations.heldCompletions.empty());
+}
+
+// The chosen pronoun takes the accent: it stands out from the other segments at the contrast
+// that marks a state, and its title reads on it. In a dark look its title still reads (there
+// the accent's hue marks it, against dark grey).
+TEST(PronounPicker, TheChosenSegmentIsMarkedAndItsTitleReads) {
+  uiApplication();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    PronounPicker picker;
+    picker.setPronoun(TavroPronoun::she);
+    if (dark) picker.setPalette(darkPalette());
+    picker.show();
+    QApplication::processEvents();
+    const QImage picture = picker.grab().toImage();
+    const QRect chosen = picker.findChild<QToolButton*>("She")->geometry();
+    const QRect other = picker.findChild<QToolButton*>("He")->geometry();
+    // Inside the border, left of the title.
+    const QColor fill = picture.pixelColor(chosen.left() + 3, chosen.center().y());
+    const QColor otherFill = picture.pixelColor(other.left() + 3, other.center().y());
+    if (!dark) {
+      EXPECT_GE(SystemLook::contrast(fill, otherFill), SystemLook::stateContrast)
+          << fill.name().toStdString() << " beside " << otherFill.name().toStdString();
+    }
+    const QColor title = picker.palette().color(QPalette::HighlightedText);
+    EXPECT_GE(SystemLook::contrast(title, fill), SystemLook::readableContrast)
+        << title.name().toStdString() << " on " << fill.name().toStdString();
+    // The title is drawn: the segment holds more than its fill.
+    EXPECT_GT(inkContrast(picture, chosen.adjusted(3, 3, -3, -3), fill), 2);
+  }
 }
 
 }  // namespace

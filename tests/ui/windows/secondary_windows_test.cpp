@@ -4,9 +4,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <cstdlib>
 
 #include "core/support/key_value_store.h"
 #include "runtime/manual_scheduler.h"
@@ -159,6 +162,22 @@ TEST_F(SecondaryWindowsTest, TheSettingsCommandOpensTheSettingsWindowOnce) {
   window->close();
   trigger(QString::fromUtf8("Settings\u2026"));
   EXPECT_EQ(app->windows().window(VentrellApp::settingsID), window);
+}
+
+// The settings scene has no size of its own: the window takes its content's size and still
+// opens on the screen, centred up to the frame, which is placed before its size is known.
+TEST_F(SecondaryWindowsTest, TheSettingsWindowOpensCentredInsideTheScreen) {
+  operations.setupGuideFinished = true;
+  makeApp().show();
+  QWidget* window = app->windows().open(VentrellApp::settingsID);
+  ASSERT_NE(window, nullptr);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " "
+                                    << frame.width() << "x" << frame.height() << " on "
+                                    << area.width() << "x" << area.height();
+  EXPECT_LE(std::abs(frame.center().x() - area.center().x()), frame.width() - window->width());
+  EXPECT_LE(std::abs(frame.center().y() - area.center().y()), frame.height() - window->height());
 }
 
 TEST_F(SecondaryWindowsTest, EachSheetIsShownOnTheMainWindowWhileItsFlagIsSet) {
