@@ -13,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/quillory_app.h"
-#include "platform/qt/qsettings_store.h"
 #include "session/session_model.h"
-#include "session/session_settings.h"
 #include "tests/platform/key_injector.h"
 #include "tests/support/app/app_driving.h"
 #include "tests/support/app/app_session.h"
@@ -32,11 +30,8 @@ class PushToTalk : public AppSession {
   void SetUp() override {
     AppSession::SetUp();
     if (IsSkipped()) return;
-    // A later launch: the guide was finished and the tavro app chosen; push-to-talk is left
-    // at its default.
-    QSettingsStore settings(settingsFile().string());
-    settings.setValue(SettingsKeys::tavroBundleID, std::string(appID()));
-    settings.setValue(SettingsKeys::didFinishSetupGuide, true);
+    // Push-to-talk is left at its default.
+    storeAReturningUsersSettings();
   }
 
   bool logged(QuilloryApp& app, const std::string& line) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/qt/qsettings_store.h"
+#include "session/session_settings.h"
 #include "tests/support/app/app_driving.h"
 #include "tests/support/qt/qt_test_loop.h"
 
@@ -89,6 +91,12 @@ SphinxModel AppSession::speechModel() const {
 
 std::filesystem::path AppSession::settingsFile() const {
   return home() / ".config" / "Quillory" / "Quillory.conf";
+}
+
+void AppSession::storeAReturningUsersSettings() {
+  QSettingsStore settings(settingsFile().string());
+  settings.setValue(SettingsKeys::tavroBundleID, appID_);
+  settings.setValue(SettingsKeys::didFinishSetupGuide, true);
 }
 
 void AppSession::startTavroApp() {

@@ -34,6 +34,9 @@ class AppSession : public ::testing::Test {
   std::filesystem::path settingsFile() const;
   const std::string& appID() const { return appID_; }
 
+  // Settings as a later launch finds them: the setup guide finished and the tavro app chosen.
+  void storeAReturningUsersSettings();
+
   // Starts the tavro app; it says nothing until cued.
   void startTavroApp();
   // The tavro app says its next sentence.
