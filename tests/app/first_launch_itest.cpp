@@ -1,7 +1,8 @@
 // A person's first run of the app, through its real windows on the display and sound server of
-// scripts/test: the setup guide, picking the tavro app, Start, the tavro's sentence shown first
-// as a live line and then as a final one, the microphone switched to always on and a sentence
-// said into it shown under the user's name, a typed note, Stop, and what is left on disk.
+// scripts/test: the setup guide, picking the tavro app and giving one's name, Start, the
+// tavro's sentence shown first as a live line and then as a final one, the microphone switched
+// to always on and a sentence said into it shown under the user's name, a typed note, Stop, and
+// what is left on disk.
 #include <QTextEdit>
 #include <algorithm>
 #include <optional>
@@ -64,6 +65,9 @@ TEST_F(FirstLaunch, FromTheSetupGuideToATranscriptOnDisk) {
         return false;
       },
       10000));
+  // The user gives their name, under which their lines are shown.
+  const std::string user = "Robin";
+  drive.typeInto(guide, "userName", QString::fromStdString(user));
   drive.click(guide, "done");
   ASSERT_TRUE(runUntil([&] { return drive.shownWindow("setup") == nullptr; }, 5000));
 
@@ -105,22 +109,21 @@ TEST_F(FirstLaunch, FromTheSetupGuideToATranscriptOnDisk) {
       << drive.status().toStdString();
   EXPECT_EQ(drive.status(), "Listening. Tavro and Me are both captioning.");
   speakIntoTheMicrophone();
-  ASSERT_TRUE(runUntil([&] { return finalLineOf(drive.shownLines(), "Me", userSentence()); }, 30000))
+  ASSERT_TRUE(
+      runUntil([&] { return finalLineOf(drive.shownLines(), user, userSentence()); }, 30000))
       << "status: " << drive.status().toStdString()
       << "\nshown: " << drive.transcriptText().toStdString();
 
-  drive.logNote("remember to ask about the lighthouse");
-  ASSERT_TRUE(runUntil(
-      [&] {
-        return finalLineOf(drive.shownLines(), "Me (typed)", "remember to ask about the lighthouse");
-      },
-      5000));
+  const std::string note = "remember to ask about the lighthouse";
+  drive.logNote(QString::fromStdString(note));
+  ASSERT_TRUE(
+      runUntil([&] { return finalLineOf(drive.shownLines(), user + " (typed)", note); }, 5000));
   {
     // On screen too the user's line stands between the tavro's and the note.
     const auto shown = drive.shownLines();
     const auto* tavroShown = finalLineOf(shown, "Tavro", sentence);
-    const auto* userShown = finalLineOf(shown, "Me", userSentence());
-    const auto* noteShown = finalLineOf(shown, "Me (typed)", "remember to ask about the lighthouse");
+    const auto* userShown = finalLineOf(shown, user, userSentence());
+    const auto* noteShown = finalLineOf(shown, user + " (typed)", note);
     ASSERT_TRUE(tavroShown && userShown && noteShown);
     EXPECT_LT(tavroShown, userShown);
     EXPECT_LT(userShown, noteShown);
@@ -135,21 +138,23 @@ TEST_F(FirstLaunch, FromTheSetupGuideToATranscriptOnDisk) {
   ASSERT_FALSE(file.empty());
   // All three lines, in the order they were said and typed.
   const auto tavroLine = lineEndingWith(file, "Tavro: " + sentence);
-  const auto userLine = lineEndingWith(file, "Me: " + userSentence());
-  const auto noteLine = lineEndingWith(file, "Me (typed): remember to ask about the lighthouse");
+  const auto userLine = lineEndingWith(file, user + ": " + userSentence());
+  const auto noteLine = lineEndingWith(file, user + " (typed): " + note);
   ASSERT_TRUE(tavroLine && userLine && noteLine) << Text::joined(file, "\n");
   EXPECT_LT(*tavroLine, *userLine);
   EXPECT_LT(*userLine, *noteLine);
   // Neither recognizer took the other stream's sentence.
   EXPECT_FALSE(anyLineEndsWith(file, "Tavro: " + userSentence()));
-  EXPECT_FALSE(anyLineEndsWith(file, "Me: " + sentence));
-  EXPECT_TRUE(std::any_of(file.begin(), file.end(),
-                          [](const std::string& line) { return line.starts_with("# Stopped: ["); }));
+  EXPECT_FALSE(anyLineEndsWith(file, user + ": " + sentence));
+  EXPECT_TRUE(std::any_of(file.begin(), file.end(), [](const std::string& line) {
+    return line.starts_with("# Stopped: [");
+  }));
   EXPECT_TRUE(file.back().ends_with("--- Session stopped ---"));
   // The chosen app is in the settings file, with its kind.
   EXPECT_EQ(QSettingsStore(settingsFile().string()).string("tavroBundleID"), appID());
   EXPECT_EQ(QSettingsStore(settingsFile().string()).boolean("didFinishSetupGuide"), true);
   EXPECT_EQ(QSettingsStore(settingsFile().string()).boolean("pushToTalkEnabled"), false);
+  EXPECT_EQ(QSettingsStore(settingsFile().string()).string("userDisplayName"), user);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 // The X keycode of Right Super, the default push-to-talk key here.
 constexpr unsigned xSuperR = 134;
 
-class PushToTalk : public AppSession {
+class PushToTalkInTheApp : public AppSession {
  protected:
   void SetUp() override {
     AppSession::SetUp();
@@ -39,7 +39,7 @@ class PushToTalk : public AppSession {
   }
 };
 
-TEST_F(PushToTalk, TheUsersLineFollowsTheKeysRelease) {
+TEST_F(PushToTalkInTheApp, TheUsersLineFollowsTheKeysRelease) {
   // Every reading of the view, and whether the key had been released when it was taken; kept
   // longer than the app, whose view reports to them.
   bool released = false;

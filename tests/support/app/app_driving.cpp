@@ -99,12 +99,16 @@ void AppDriver::click(QWidget& within, const char* name) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void AppDriver::logNote(const QString& text) {
-  auto* field = qobject_cast<QLineEdit*>(find(mainWindow(), "noteField"));
-  ASSERT_NE(field, nullptr);
+void AppDriver::typeInto(QWidget& within, const char* name, const QString& text) {
+  auto* field = qobject_cast<QLineEdit*>(find(within, name));
+  ASSERT_NE(field, nullptr) << name;
   field->setFocus();
   QTest::keyClicks(field, text);
-  QTest::keyClick(field, Qt::Key_Return);
+}
+
+void AppDriver::logNote(const QString& text) {
+  typeInto(mainWindow(), "noteField", text);
+  if (QWidget* field = find(mainWindow(), "noteField")) QTest::keyClick(field, Qt::Key_Return);
 }
 
 QString AppDriver::transcriptText() {

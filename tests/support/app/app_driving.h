@@ -52,6 +52,8 @@ class AppDriver {
   // keyboard; false when there is none.
   bool pickEntry(QWidget& within, const char* name, const QString& text);
   void click(QWidget& within, const char* name);
+  // Types into the text field of that name inside `within`.
+  void typeInto(QWidget& within, const char* name, const QString& text);
   // Types into the note field and presses Return.
   void logNote(const QString& text);
 
