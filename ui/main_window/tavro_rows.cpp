@@ -183,10 +183,10 @@ SnapshotBannerView::SnapshotBannerView(SessionState& state, SessionOperations& o
   QPushButton* dismiss = SystemLook::button(SnapshotBannerText::dismissButton, this);
   dismiss->setObjectName("dismissSnapshot");
   layout->addWidget(thumbnail_, 0, Qt::AlignVCenter);
-  layout->addWidget(text_, 1);
+  layout->addWidget(text_);
   layout->addWidget(add);
   layout->addWidget(dismiss);
-  layout->addStretch(0);
+  layout->addStretch(1);
   connect(add, &QPushButton::clicked, this, [&operations] { operations.acceptSnapshotSuggestion(); });
   connect(dismiss, &QPushButton::clicked, this, [&operations] { operations.dismissSnapshotSuggestion(); });
   connect(&state_, &SessionState::snapshotSuggestionChanged, this, [this] { refresh(); });
