@@ -183,10 +183,12 @@ SnapshotBannerView::SnapshotBannerView(SessionState& state, SessionOperations& o
   QPushButton* dismiss = SystemLook::button(SnapshotBannerText::dismissButton, this);
   dismiss->setObjectName("dismissSnapshot");
   layout->addWidget(thumbnail_, 0, Qt::AlignVCenter);
-  layout->addWidget(text_);
+  // The text takes room up to its width on one line and wraps below it; what is left over
+  // goes after the buttons.
+  layout->addWidget(text_, 1);
   layout->addWidget(add);
   layout->addWidget(dismiss);
-  layout->addStretch(1);
+  layout->addStretch(0);
   connect(add, &QPushButton::clicked, this, [&operations] { operations.acceptSnapshotSuggestion(); });
   connect(dismiss, &QPushButton::clicked, this, [&operations] { operations.dismissSnapshotSuggestion(); });
   connect(&state_, &SessionState::snapshotSuggestionChanged, this, [this] { refresh(); });
@@ -199,6 +201,7 @@ void SnapshotBannerView::refresh() {
   thumbnail_->setImage(Picture::fromBitmap(banner->image));
   const QString text = QString::fromStdString(SnapshotBannerText::text(banner->name));
   text_->setText(text);
+  text_->setMaximumWidth(text_->fontMetrics().horizontalAdvance(text) + 1);
   setAccessibleName(text);
 }
 
