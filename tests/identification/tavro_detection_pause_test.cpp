@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tests/identification/identification_fixture.h"
@@ -61,6 +62,26 @@ TEST_F(StalePicture, APictureLeftWaitingWhileAProfileWasChosenIsNotJudgedWhenAut
   until(61.1);
   EXPECT_FALSE(host.writer.sessionURL()->filename().string().ends_with(" Multiple.log"))
       << host.writer.sessionURL()->filename();
+}
+
+// The same with the late picture already waiting when the profile is picked: the pick drops it.
+TEST_F(StalePicture, APictureAlreadyWaitingWhenAProfileIsPickedIsDropped) {
+  windows.delay = 0.4;
+  show(characterLook(kestrel));
+  startSession();
+  until(0.45);  // the first tick gave up; its capture answered with Kestrel, who waits
+  ASSERT_TRUE(std::holds_alternative<DetectionFrames<TavroWindowFrame>::Ready>(
+      id->frames().state()));
+  id->chooseTavro(ava.id.text());
+  EXPECT_TRUE(std::holds_alternative<DetectionFrames<TavroWindowFrame>::Idle>(
+      id->frames().state()));
+
+  until(30.0);
+  show(characterLook(aurelia));
+  id->chooseTavro("auto");
+  until(30.6);
+  EXPECT_FALSE(anyTickNames("Kestrel")) << tickLines().back();
+  EXPECT_EQ(id->activeProfile().id, ava.id) << "now " << host.name;
 }
 
 }  // namespace
