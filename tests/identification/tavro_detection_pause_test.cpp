@@ -11,24 +11,7 @@
 namespace quillory {
 namespace {
 
-class StalePicture : public IdentificationTest {
- protected:
-  void SetUp() override {
-    ava = save("Aurelia", aurelia, "#E76F51");
-    kes = save("Kestrel", kestrel, "#2A9D8F");
-    make();
-  }
-
-  bool anyTickNames(const std::string& name) const {
-    for (const auto& line : tickLines()) {
-      if (line.find("best=" + name + " ") != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  TavroProfile ava;
-  TavroProfile kes;
-};
+class StalePicture : public TwoProfilesTest {};
 
 // A capture that answers after its tick gave up waiting leaves its picture in the store. When
 // the user picks a profile meanwhile, detection pauses with that picture still waiting; once
