@@ -72,21 +72,54 @@ TEST_P(DroppedPressAfterItsTaskEnded, LeavesTheFirstAlwaysOnUtteranceAlone) {
   EXPECT_EQ(meLines(h), (std::vector<std::string>{"Me: always on now"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Release, DroppedPressAfterItsTaskEnded,
-    ::testing::Values(HeldTaskEnd{"ByAFailure",
-                                  [](SessionHarness& h) {
-                                    h.me->onUtteranceEnded(0.1, true);
-                                    h.me->onFastFailure(failure);
-                                    h.run();
-                                  }},
-                      HeldTaskEnd{"ByAnIdleEnd",
-                                  [](SessionHarness& h) {
-                                    h.me->onUtteranceEnded(0.1, true);
-                                    h.me->onIdle(idle);
-                                    h.run();
-                                  }}),
-    [](const ::testing::TestParamInfo<HeldTaskEnd>& info) { return info.param.name; });
+const auto heldTaskEnds = ::testing::Values(HeldTaskEnd{"ByAFailure",
+                                                        [](SessionHarness& h) {
+                                                          h.me->onUtteranceEnded(0.1, true);
+                                                          h.me->onFastFailure(failure);
+                                                          h.run();
+                                                        }},
+                                            HeldTaskEnd{"ByAnIdleEnd",
+                                                        [](SessionHarness& h) {
+                                                          h.me->onUtteranceEnded(0.1, true);
+                                                          h.me->onIdle(idle);
+                                                          h.run();
+                                                        }});
+
+std::string heldTaskEndName(const ::testing::TestParamInfo<HeldTaskEnd>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, DroppedPressAfterItsTaskEnded, heldTaskEnds, heldTaskEndName);
+
+class KeptPressAfterItsTaskEnded : public ::testing::TestWithParam<HeldTaskEnd> {};
+
+// A press long and loud enough to keep whose task ended while the key was held: its close
+// report wrote the line already, so the tail has no audio to end and no close to wait for,
+// and the tavro resumes when the tail ends.
+TEST_P(KeptPressAfterItsTaskEnded, ResumesTheTavroWhenTheTailEnds) {
+  SessionHarness h;
+  h.make();
+  h.startSession();
+  testing::tavroActive(h, true);
+  testing::pressKey(h);
+  testing::meActive(h, true);
+  testing::micLevel(h, 0.2f);
+  h.me->onPartial("quick words", 1);
+  h.run();
+  GetParam().end(h);
+  h.advance(0.4);
+  testing::releaseKey(h);
+  ASSERT_EQ(h.model().arrangement().meDrop, MeTapGate::Decision::keep);
+  const size_t mark = h.calls.size();
+  h.advance(0.7);
+  EXPECT_EQ(testing::callsMatching(h, mark, {"tavro ", "me "}),
+            (std::vector<std::string>{"tavro start"}));
+  h.advance(2);
+  EXPECT_FALSE(h.logged("Me task did not close after Right Super. Resuming Tavro."));
+  EXPECT_EQ(meLines(h), (std::vector<std::string>{"Me: quick words"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, KeptPressAfterItsTaskEnded, heldTaskEnds, heldTaskEndName);
 
 // A press again inside the tail of a dropped tap: a result of the tap's task that was already
 // on its way when the press was handled (the transcriber sent it before the press's start closed
