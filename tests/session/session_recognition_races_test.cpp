@@ -63,12 +63,7 @@ TEST_P(DroppedPressAfterItsTaskEnded, LeavesTheFirstAlwaysOnUtteranceAlone) {
   ASSERT_TRUE(h.model().arrangement().micSpeechArmed);
   // The buffer-only of a closed task closes nothing; the dual start opens the next task.
   testing::meActive(h, false);
-  testing::meActive(h, true);
-  h.me->onPartial("always on now", 2);
-  h.run();
-  h.me->onFinal("always on now");
-  h.me->onUtteranceEnded(0.1, true);
-  h.run();
+  testing::alwaysOnUtterance(h, "always on now");
   EXPECT_EQ(meLines(h), (std::vector<std::string>{"Me: always on now"}));
 }
 
@@ -101,11 +96,7 @@ TEST_P(KeptPressAfterItsTaskEnded, ResumesTheTavroWhenTheTailEnds) {
   h.make();
   h.startSession();
   testing::tavroActive(h, true);
-  testing::pressKey(h);
-  testing::meActive(h, true);
-  testing::micLevel(h, 0.2f);
-  h.me->onPartial("quick words", 1);
-  h.run();
+  testing::pressAndSpeak(h, "quick words");
   GetParam().end(h);
   h.advance(0.4);
   testing::releaseKey(h);
@@ -129,11 +120,7 @@ TEST(PushToTalkDroppedTap, AResultOnItsWayWhenTheNextPressComesLeavesNoLine) {
   h.make();
   h.startSession();
   testing::tavroActive(h, true);
-  testing::pressKey(h);
-  testing::meActive(h, true);
-  testing::micLevel(h, 0.2f);
-  h.me->onPartial("uh", 1);
-  h.run();
+  testing::pressAndSpeak(h, "uh");
   h.advance(0.2);
   testing::releaseKey(h);
   ASSERT_EQ(h.model().arrangement().meDrop, MeTapGate::Decision::shortTap);
