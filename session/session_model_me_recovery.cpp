@@ -36,7 +36,9 @@ void SessionModel::reopenMe(double delay) {
 void SessionModel::handleMeIdle(const std::string& reason) {
   RecognitionArrangementState& a = arrangement_;
   log("Me idle: " + reason + ". Mic captioning stays available.");
-  if (!state_.isCapturing() || state_.micCaptioningOff()) return;
+  // A report that Stop's drain delivers: Stop has stopped both recognizers, and nothing here
+  // may open one again.
+  if (!state_.isCapturing() || stopping_ || state_.micCaptioningOff()) return;
   if (a.talkHeld) {
     log("Me idle " + state_.pushToTalkKey().displayLabel() +
         " is held. Reopening the Me task in 0.5s.");
@@ -60,7 +62,7 @@ void SessionModel::handleMeIdle(const std::string& reason) {
 void SessionModel::handleMeFailure(const std::string& reason) {
   RecognitionArrangementState& a = arrangement_;
   log("Me failed: " + reason);
-  if (!state_.isCapturing() || state_.micCaptioningOff()) return;
+  if (!state_.isCapturing() || stopping_ || state_.micCaptioningOff()) return;
   if (a.pushToTalkLive) {
     log("Me failure during push-to-talk does not turn captioning off. Next key press tries "
         "again.");

@@ -31,7 +31,10 @@ void SessionModel::handleTalkDown() {
   a.talkHeld = true;
   a.talkDownAt = now();
   a.meHoldPeak = 0;
-  a.meDrop = MeTapGate::Decision::keep;
+  // A dropped tap's task still open in its tail may have results on their way here; the start
+  // below closes that task, and its close report, which comes before anything of the new task,
+  // discards them and ends the drop.
+  if (!a.micLive) a.meDrop = MeTapGate::Decision::keep;
   a.tavroPausedForTalk = true;
   log("Pausing Tavro recognition while " + label + " is held.");
   services_.tavroSpeech->pause();

@@ -47,13 +47,17 @@ void SessionModel::wireCallbacks() {
 
   wireTranscriber(me, Speaker::me, hop);
   me.onClash = [hop] { hop->hopEvent([](SessionModel& model) { model.handleClash(); }); };
+  // The transcriber has closed the user's task by the time it sends either report, but sends no
+  // inactive state for it: left live, the task would count as open.
   me.onIdle = [hop](const std::string& reason) {
     hop->hopStringEvent(reason, [](SessionModel& model, const std::string& text) {
+      model.updateLiveFlags(Speaker::me, false);
       model.handleMeIdle(text);
     });
   };
   me.onFastFailure = [hop](const std::string& reason) {
     hop->hopStringEvent(reason, [](SessionModel& model, const std::string& text) {
+      model.updateLiveFlags(Speaker::me, false);
       model.handleMeFailure(text);
     });
   };

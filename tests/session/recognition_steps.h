@@ -41,6 +41,25 @@ inline void tavroActive(SessionHarness& h, bool live) {
   h.run();
 }
 
+// Key down; the user's task opens, hears speech-level audio and reports its first words.
+inline void pressAndSpeak(SessionHarness& h, const std::string& partial) {
+  pressKey(h);
+  meActive(h, true);
+  micLevel(h, 0.2f);
+  h.me->onPartial(partial, 1);
+  h.run();
+}
+
+// An always-on task opens and hears one utterance: its words, its final and its close.
+inline void alwaysOnUtterance(SessionHarness& h, const std::string& text) {
+  meActive(h, true);
+  h.me->onPartial(text, 2);
+  h.run();
+  h.me->onFinal(text);
+  h.me->onUtteranceEnded(0.1, true);
+  h.run();
+}
+
 // The user's task ends as the real transcriber ends it after a final result with
 // reopensAfterFinal off: the final, the close's end of utterance, then inactive.
 inline void meFinalAndClose(SessionHarness& h, const std::string& text) {

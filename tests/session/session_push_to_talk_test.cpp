@@ -25,13 +25,7 @@ class PushToTalk : public ::testing::Test {
   }
 
   // Key down, the user's task opens and hears speech-level audio.
-  void pressAndSpeak(const std::string& partial) {
-    testing::pressKey(h);
-    testing::meActive(h, true);
-    testing::micLevel(h, 0.2f);
-    h.me->onPartial(partial, 1);
-    h.run();
-  }
+  void pressAndSpeak(const std::string& partial) { testing::pressAndSpeak(h, partial); }
 
   std::vector<std::string> meLines() const {
     std::vector<std::string> out;
@@ -228,12 +222,7 @@ TEST_P(TailCutShort, LeavesTheNextUtteranceAlone) {
   h.advance(0.3);
   GetParam().cut(h);
   ASSERT_TRUE(h.model().arrangement().micSpeechArmed);
-  testing::meActive(h, true);
-  h.me->onPartial("always on now", 2);
-  h.run();
-  h.me->onFinal("always on now");
-  h.me->onUtteranceEnded(0.1, true);
-  h.run();
+  testing::alwaysOnUtterance(h, "always on now");
   EXPECT_EQ(meLines(), (std::vector<std::string>{"Me: always on now"}));
 }
 
