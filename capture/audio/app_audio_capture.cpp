@@ -60,7 +60,7 @@ void AppAudioCapture::start(const std::string& bundleID) {
     return std::find(family.begin(), family.end(), pid) != family.end();
   };
   target.isRunning = [this, bundleID] {
-    return !matchingApps(bundleID, content_.currentContent()).empty();
+    return !matchingApps(bundleID, content_.currentContentWithoutFamilies()).empty();
   };
   AppAudioHandlers handlers;
   handlers.onAudio = [this](const ServerAudio& audio) {
