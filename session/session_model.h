@@ -229,6 +229,16 @@ class SessionModel final : public SessionOperations, private TavroIdentification
   void startAppWatch();
   void cancelAppWatch();
   void restartMicInputTap(const std::string& reason);
+  void restartCapture();
+  void attemptCaptureRestart();
+  void replaceCaptureStream(const std::string& bundleID);
+  void endCaptureRestart();
+  // Stop's part: the restart under way, if any, makes no further attempt.
+  void cancelCaptureRestart();
+  // Writes one capture-restarted line into the transcript.
+  void recordCaptureRestart(const std::string& reason);
+  void scheduleAppWatchStep();
+  void checkChosenAppReopened();
 
   // Tavro identification (session_model_identification.cpp).
   void loadProfiles();

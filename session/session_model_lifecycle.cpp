@@ -177,6 +177,7 @@ void SessionModel::stop(Done done) {
   if (!state_.isCapturing() || stopping_) return finished(done);
   stopping_ = true;
   cancelAppWatch();
+  cancelCaptureRestart();
   stopDetection();
   endPushToTalkForStop();
   services_.tavroSpeech->stop();

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "tests/support/temp_dir.h"
 
 namespace quillory::testing {
 
-OwnServer::OwnServer(const std::filesystem::path& dir)
-    : dir_(dir), pipeWire_(soundServerIsPipeWire()) {
+OwnServer::OwnServer(const std::filesystem::path& dir, bool realMicrophone)
+    : dir_(dir), pipeWire_(soundServerIsPipeWire()), realMicrophone_(realMicrophone) {
   std::filesystem::create_directories(runtime() / "pulse");
   std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
   writeFile(dir_ / "server.pa",
@@ -36,16 +37,39 @@ void OwnServer::start() {
   for (const char* sink : {"own_out rate=48000 channels=2", "own_mic rate=48000 channels=1"}) {
     ASSERT_TRUE(run(pactl + "load-module module-null-sink sink_name=" + sink + " >/dev/null"));
   }
+  if (realMicrophone_) {
+    ASSERT_TRUE(run(pactl + "load-module module-remap-source source_name=own_mic_input "
+                            "master=own_mic.monitor >/dev/null"));
+  }
+  const std::string source = realMicrophone_ ? "own_mic_input" : "own_mic.monitor";
   // PipeWire makes the devices a moment after load-module returns, and refuses them as defaults
   // till then.
   ASSERT_TRUE(eventually(
       [&] {
         return run(pactl + "set-default-sink own_out >/dev/null 2>&1") &&
-               run(pactl + "set-default-source own_mic.monitor >/dev/null 2>&1") &&
+               run(pactl + "set-default-source " + source + " >/dev/null 2>&1") &&
                output(pactl + "get-default-sink") == "own_out\n" &&
-               output(pactl + "get-default-source") == "own_mic.monitor\n";
+               output(pactl + "get-default-source") == source + "\n";
       },
-      10s));
+      10s))
+      << "default sink " << output(pactl + "get-default-sink 2>&1") << "default source "
+      << output(pactl + "get-default-source 2>&1") << "sources:\n"
+      << output(pactl + "list short sources 2>&1") << "server log:\n"
+      << output("tail -n 40 '" + log + "'");
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
+    : name_(std::move(name)) {
+  if (const char* saved = std::getenv(name_.c_str())) saved_ = saved;
+  setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (saved_) {
+    setenv(name_.c_str(), saved_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
 }
 
 }  // namespace quillory::testing

@@ -315,8 +315,7 @@ TEST_F(PulseAppAudio, AudioKeepsFlowingWhileTheAppCheckWaits) {
 TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {
   OwnServer server(dir / "server");
   server.start();
-  const std::string shared = std::getenv("PULSE_SERVER");
-  setenv("PULSE_SERVER", server.address().c_str(), 1);
+  testing::ScopedEnvironment own("PULSE_SERVER", server.address());
   makeCapture();
   auto app = std::make_unique<ChildProcess>(
       std::vector<std::string>{QUILLORY_TAVRO_APP, (dir / "later.wav").string()});
@@ -342,7 +341,6 @@ TEST_F(PulseAppAudio, ALostServerIsOneUnexpectedStopAndALaterStartWorksAgain) {
   EXPECT_TRUE(eventually([&] { return prominence(tail(audio.samples(), 8000), 1000) > 50; }, 10s));
   capture->stop();
   EXPECT_EQ(stopsSoFar().size(), 1u);
-  setenv("PULSE_SERVER", shared.c_str(), 1);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 namespace quillory {
 namespace {
 
+using testing::ScopedEnvironment;
+
 using namespace std::chrono_literals;
 using testing::eventually;
 
@@ -60,27 +62,6 @@ class PulseMic : public ::testing::Test {
   testing::BufferCollector audio;
   std::atomic<int> notices{0};
   std::string defaultSource_;
-};
-
-// An environment value of this process (its sound server connections read PULSE_SERVER and
-// PULSE_CLIENTCONFIG), set while this lives.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
-    if (const char* saved = std::getenv(name_.c_str())) saved_ = saved;
-    setenv(name_.c_str(), value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (saved_) {
-      setenv(name_.c_str(), saved_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
 };
 
 // The real input, with a hook right after it answered whether it runs: where the capture reads

@@ -36,6 +36,8 @@ std::optional<StreamFrame> FakeAppAudioCapturer::latestFrame(double maxAge) cons
 
 void FakeMicCapturer::start() {
   log_.push_back("mic start");
+  // A failed start leaves nothing running, as the real capture does.
+  running = false;
   throwNext(startFailures);
   running = true;
   if (!notRunningAfterStart.empty()) {
