@@ -108,6 +108,9 @@ std::string TavroIdentification::pictureFailure() const {
 void TavroIdentification::chooseTavro(const std::string& choice) {
   setTavroChoice(choice);
   if (choice == "auto") return;
+  // Detection pauses until "auto" is picked again, which may be much later: a picture taken
+  // now, or one already waiting for the next tick, would then be judged as if current.
+  dropAwaitedFrame();
   showSnapshotSuggestion(watch_.reset(), std::nullopt);
   const auto id = Uuid::fromText(choice);
   if (!id) return;

@@ -185,6 +185,8 @@ class TavroIdentification {
   void finishCapture(uint64_t capture, std::optional<TavroWindowFrame> frame);
   std::optional<TavroWindowFrame> streamFrame() const;
   void abandonCapture();
+  // A new epoch of the frame store: the capture under way and a picture waiting are dropped.
+  void dropAwaitedFrame();
   // Work for later on the main thread that does nothing once the component is gone.
   void after(double seconds, std::function<void()> work);
 

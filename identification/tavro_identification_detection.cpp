@@ -30,8 +30,7 @@ void TavroIdentification::beginSession() {
 
 void TavroIdentification::prepareDetection() {
   // A capture still under way belongs to the last session: its picture is dropped.
-  abandonCapture();
-  frames_.reset();
+  dropAwaitedFrame();
   retriedEmptyPrints_ = false;
   if (tavroChoice_ == "auto") {
     detector_.reset();
@@ -67,6 +66,10 @@ void TavroIdentification::startDetectWatch() {
 
 void TavroIdentification::stopDetection() {
   cancelLoop();
+  dropAwaitedFrame();
+}
+
+void TavroIdentification::dropAwaitedFrame() {
   abandonCapture();
   frames_.reset();
 }

@@ -87,6 +87,13 @@ class IdentificationTest : public ::testing::Test {
     }
     return lines;
   }
+  // Whether a tick line named the profile as its best match.
+  bool anyTickNames(const std::string& name) const {
+    for (const auto& line : tickLines()) {
+      if (line.find("best=" + name + " ") != std::string::npos) return true;
+    }
+    return false;
+  }
   std::filesystem::path profileFile(const TavroProfile& profile) const {
     return TavroLibrary::profileFile(TavroLibrary::profileFolder(library, profile.id));
   }
@@ -99,6 +106,19 @@ class IdentificationTest : public ::testing::Test {
   testing::FakeWindowFrames windows{scheduler};
   testing::FakeIdentificationHost host;
   std::unique_ptr<TavroIdentification> id;
+};
+
+// Aurelia and Kestrel saved, the component made.
+class TwoProfilesTest : public IdentificationTest {
+ protected:
+  void SetUp() override {
+    ava = save("Aurelia", aurelia, "#E76F51");
+    kes = save("Kestrel", kestrel, "#2A9D8F");
+    make();
+  }
+
+  TavroProfile ava;
+  TavroProfile kes;
 };
 
 }  // namespace quillory

@@ -17,24 +17,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class DetectionLoop : public IdentificationTest {
+class DetectionLoop : public TwoProfilesTest {
  protected:
   void SetUp() override {
-    ava = save("Aurelia", aurelia, "#E76F51");
-    kes = save("Kestrel", kestrel, "#2A9D8F");
-    make();
+    TwoProfilesTest::SetUp();
     show(characterLook(aurelia));
   }
-
-  bool anyTickNames(const std::string& name) const {
-    for (const auto& line : tickLines()) {
-      if (line.find("best=" + name + " ") != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  TavroProfile ava;
-  TavroProfile kes;
 };
 
 TEST_F(DetectionLoop, TicksStartHalfASecondApartWhateverTheirWait) {

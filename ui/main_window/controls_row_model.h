@@ -63,10 +63,11 @@ namespace InputMonitoringWarning {
 
 inline constexpr std::string_view title = "Input Monitoring is off";
 inline constexpr std::string_view explanation =
-    "Push-to-talk reads the key through XInput 2, which needs an X11 session (under Wayland, "
-    "XWayland). Request checks again. Until then, Me stays always-on.";
+    "Push-to-talk reads the key through XInput 2, which an X11 session provides (under Wayland, "
+    "only while an X11 window has the focus). Request checks again. Until then, Me stays "
+    "always-on.";
 inline constexpr std::string_view requestButton = "Request Input Monitoring";
-inline constexpr std::string_view settingsButton = "Open Input Monitoring Settings";
+inline constexpr std::string_view settingsButton = "How to Enable Input Monitoring";
 
 }  // namespace InputMonitoringWarning
 

@@ -183,6 +183,8 @@ SnapshotBannerView::SnapshotBannerView(SessionState& state, SessionOperations& o
   QPushButton* dismiss = SystemLook::button(SnapshotBannerText::dismissButton, this);
   dismiss->setObjectName("dismissSnapshot");
   layout->addWidget(thumbnail_, 0, Qt::AlignVCenter);
+  // The text takes room up to its width on one line and wraps below it; what is left over
+  // goes after the buttons.
   layout->addWidget(text_, 1);
   layout->addWidget(add);
   layout->addWidget(dismiss);
@@ -199,6 +201,7 @@ void SnapshotBannerView::refresh() {
   thumbnail_->setImage(Picture::fromBitmap(banner->image));
   const QString text = QString::fromStdString(SnapshotBannerText::text(banner->name));
   text_->setText(text);
+  text_->setMaximumWidth(text_->fontMetrics().horizontalAdvance(text) + 1);
   setAccessibleName(text);
 }
 

@@ -13,11 +13,16 @@ namespace quillory {
 
 namespace {
 
-// Line breaks inside a caption stay inside its paragraph.
+// Line breaks inside a caption stay inside its paragraph. The document also starts a paragraph
+// at its frame marks, which have no meaning in a caption; they show as replacement characters.
 QString paragraphText(const std::string& text) {
   QString result = QString::fromStdString(text);
   for (QChar& c : result) {
-    if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) c = QChar::LineSeparator;
+    if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) {
+      c = QChar::LineSeparator;
+    } else if (c == QChar(0xFDD0) || c == QChar(0xFDD1)) {
+      c = QChar::ReplacementCharacter;
+    }
   }
   return result;
 }

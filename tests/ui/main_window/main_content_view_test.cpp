@@ -235,6 +235,20 @@ TEST_F(MainContentTest, NewTavroPromptAndSnapshotBanner) {
   EXPECT_FALSE(banner->isVisible());
 }
 
+// The banner's text stands on one line while it fits and its buttons follow it; the room left
+// over is the row's trailing space.
+TEST_F(MainContentTest, TheSnapshotBannersButtonsFollowItsText) {
+  state.setSnapshotSuggestion(SnapshotSuggestionBanner{Uuid::random(), "Aria", {}});
+  layOut();
+  const QLabel* text = child<QLabel>("snapshotBannerText");
+  const QPushButton* add = child<QPushButton>("addSnapshot");
+  const int textEnd = placeOf(text).left() + text->fontMetrics().horizontalAdvance(text->text());
+  EXPECT_NEAR(placeOf(add).left() - textEnd, 10, 2)
+      << "text on one line ends at " << textEnd << ", \"Add snapshot\" starts at "
+      << placeOf(add).left() << " in a row " << view->width() - 32 << " wide";
+  EXPECT_LT(placeOf(child<QPushButton>("dismissSnapshot")).right(), view->width() - 1 - 16 - 100);
+}
+
 TEST_F(MainContentTest, TextFromTheSessionIsNeverReadAsMarkup) {
   const std::string marked = "<b>x</b> & y";
   state.setStatus(marked);

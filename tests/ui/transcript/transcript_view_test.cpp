@@ -146,6 +146,29 @@ TEST_F(TranscriptViewTest, AnUpdateDrawsWhatAWholeRenderDraws) {
   EXPECT_EQ(describe(*view_->document()), describe(*fresh.document()));
 }
 
+// The text document reads U+FDD0 and U+FDD1 as frame marks and starts a paragraph at each, so
+// a caption holding one (a pasted note, a name) must still be one paragraph: later updates
+// find a line by its paragraph.
+TEST_F(TranscriptViewTest, AFrameMarkInACaptionKeepsItsLineWhole) {
+  for (const char* mark : {"\xEF\xB7\x90", "\xEF\xB7\x91"}) {
+    SCOPED_TRACE(mark[2] == '\x90' ? "U+FDD0" : "U+FDD1");
+    DisplayLine note = line(Speaker::meTyped, std::string("before") + mark + "after");
+    note.speaker = std::string("Me") + mark;
+    DisplayLine partial = line(Speaker::tavro, "one", "");
+    show({note, partial});
+    partial.body = "one two";
+    show({note, partial});
+
+    const QTextDocument& doc = *view_->document();
+    ASSERT_EQ(doc.blockCount(), 3) << "two lines and the empty paragraph after them";
+    const QString first = doc.begin().text();
+    EXPECT_TRUE(first.startsWith("10:00:00  Me")) << first.toStdString();
+    EXPECT_TRUE(first.endsWith("after")) << first.toStdString();
+    EXPECT_EQ(doc.begin().next().text().toStdString(), "Tavro  one two");
+    show({});
+  }
+}
+
 TEST_F(TranscriptViewTest, ChangingTheFontSizeRedrawsEveryLineWithBoldLabels) {
   show(numbered(5));
   look_.fontSize = 28;
