@@ -35,6 +35,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -112,6 +113,41 @@ class Services {
   }
   std::string appID() const { return "bench_tavro_" + std::to_string(getpid()); }
 
+  // A 10 ms reader on each null sink's monitor, as the tests keep: a null sink then renders a
+  // new stream at once, so the start of a clip is not lost before the capture attaches to it.
+  // The reader also holds both sinks to 10 ms blocks, so every recording of them gets its audio
+  // a hundred times a second whatever it asked for; the idle cost is measured with and
+  // without them.
+  void setLowLatencyReaders(bool on) {
+    if (on && readers_.empty()) {
+      for (const char* monitor : {"bench_out.monitor", "bench_mic_feed.monitor"}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+          freopen("/dev/null", "w", stdout);
+          freopen("/dev/null", "w", stderr);
+          execlp("pacat", "pacat", "-r", "--latency-msec=10", "-d", monitor,
+                 static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        if (pid > 0) readers_.push_back(pid);
+      }
+    } else if (!on) {
+      for (const pid_t pid : readers_) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+      readers_.clear();
+    }
+  }
+
+  pid_t xServerPid() const { return x_.pid(); }
+  // The daemon writes its process id into its runtime folder.
+  pid_t soundServerPid() const {
+    std::ifstream in(dir_ / "runtime" / "pulse" / "pid");
+    pid_t pid = 0;
+    return in >> pid ? pid : 0;
+  }
+
  private:
   Services() : x_("1280x800x24") {
     char pattern[] = "/tmp/quillory-bench.XXXXXX";
@@ -143,11 +179,10 @@ class Services {
           shell("pactl load-module module-remap-source source_name=bench_mic "
                 "master=bench_mic_feed.monitor >/dev/null") &&
           shell("pactl set-default-sink bench_out") && shell("pactl set-default-source bench_mic");
-    // A low-latency reader on each monitor, so a null sink renders new streams at once.
-    shell("pacat -r --latency-msec=10 -d bench_out.monitor >/dev/null 2>&1 &");
-    shell("pacat -r --latency-msec=10 -d bench_mic_feed.monitor >/dev/null 2>&1 &");
+    setLowLatencyReaders(true);
   }
   ~Services() {
+    setLowLatencyReaders(false);
     shell("pactl exit >/dev/null 2>&1");
     fs::remove_all(dir_);
   }
@@ -155,6 +190,7 @@ class Services {
   testing::PrivateXServer x_;
   fs::path dir_;
   bool ok_ = false;
+  std::vector<pid_t> readers_;
 };
 
 QApplication& application() {
@@ -273,61 +309,127 @@ double processCpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of each thread of this process by its name (threads of one name summed).
-std::map<std::string, double> threadCpuSeconds() {
-  std::map<std::string, double> seconds;
-  const double tick = double(sysconf(_SC_CLK_TCK));
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream in(task.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    double user = 0, system = 0;
-    // After the name: state, then fields 4 to 13, then utime (14) and stime (15).
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) user = std::stod(field);
-      if (i == 15) system = std::stod(field);
-    }
-    seconds[stat.substr(open + 1, close - open - 1)] += (user + system) / tick;
+// One thread's counters: CPU seconds and the times it went to sleep (voluntary switches, each
+// one a wake-up later) or was taken off the processor.
+struct ThreadCounters {
+  std::string name;
+  double cpuSeconds = 0;
+  double sleeps = 0;
+  double preemptions = 0;
+};
+
+// The value after `key` in a /proc status file, 0 when there is none.
+double statusField(const fs::path& status, const std::string& key) {
+  std::ifstream in(status);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size()));
   }
-  return seconds;
+  return 0;
 }
 
+// CPU seconds (user and system) of a /proc stat file, with the name it gives.
+std::pair<std::string, double> statCpuSeconds(const fs::path& statPath) {
+  std::ifstream in(statPath);
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return {"", 0};
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  double user = 0, system = 0;
+  // After the name: state, then fields 4 to 13, then utime (14) and stime (15).
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) user = std::stod(field);
+    if (i == 15) system = std::stod(field);
+  }
+  return {stat.substr(open + 1, close - open - 1), (user + system) / double(sysconf(_SC_CLK_TCK))};
+}
+
+// Every thread of this process by its id (threads come and go; a name alone is not unique).
+std::map<int, ThreadCounters> threadCounters() {
+  std::map<int, ThreadCounters> threads;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    ThreadCounters counters;
+    std::tie(counters.name, counters.cpuSeconds) = statCpuSeconds(task.path() / "stat");
+    if (counters.name.empty()) continue;
+    counters.sleeps = statusField(task.path() / "status", "voluntary_ctxt_switches:");
+    counters.preemptions = statusField(task.path() / "status", "nonvoluntary_ctxt_switches:");
+    threads[std::stoi(task.path().filename().string())] = counters;
+  }
+  return threads;
+}
+
+// CPU seconds of another process, all its threads (0 when it is gone).
+double processCpuSecondsOf(pid_t pid) {
+  if (pid <= 0) return 0;
+  return statCpuSeconds("/proc/" + std::to_string(pid) + "/stat").second;
+}
+
+// Where the idle CPU goes, by thread: share of one core and wake-ups a second, busiest first.
+void printThreadShares(const std::map<int, ThreadCounters>& before,
+                       const std::map<int, ThreadCounters>& after, double wall) {
+  struct Row {
+    std::string name;
+    double share, wakeups;
+  };
+  std::vector<Row> rows;
+  for (const auto& [tid, now] : after) {
+    const auto then = before.find(tid);
+    const ThreadCounters start = then == before.end() ? ThreadCounters{} : then->second;
+    const double share = (now.cpuSeconds - start.cpuSeconds) / wall;
+    const double wakeups = (now.sleeps - start.sleeps) / wall;
+    if (share >= 0.0005 || wakeups >= 1) {
+      rows.push_back({now.name + "[" + std::to_string(tid) + "]", share, wakeups});
+    }
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.share > b.share; });
+  for (const auto& row : rows) {
+    std::printf("  thread %-24s %5.2f %% of one core, %6.1f wake-ups/s\n", row.name.c_str(),
+                100 * row.share, row.wakeups);
+  }
+  // Before any fork: a child's freopen would write what stdout still holds once more.
+  std::fflush(stdout);
+}
+
+// Argument 1: with the tests' low-latency monitor readers; 0: without them, so that what the
+// app and the tavro app ask of the server decides how often audio comes, as on a desktop.
 void BM_IdleCost(benchmark::State& state) {
   Services& services = Services::get();
   if (!services.ok()) return state.SkipWithError("no private X server or sound server");
   application();
+  services.setLowLatencyReaders(state.range(0) != 0);
   // The tavro app keeps a stream open that carries only silence; the microphone is silent too.
   const fs::path quiet = services.dir() / "quiet.wav";
-  shell("sox -n -r 48000 -c 2 '" + quiet.string() + "' trim 0 80");
+  shell("sox -n -r 48000 -c 2 '" + quiet.string() + "' trim 0 120");
   services.freshHome(services.appID());
   const pid_t tavro = services.startTavroApp({quiet});
-  double share = 0;
+  double share = 0, soundServerShare = 0, xServerShare = 0;
   {
     RunningApp running(SphinxModel::standard());
     if (!running.capturing()) return state.SkipWithError("the session did not start");
     runEvents(3);
     for (auto _ : state) {
       const double cpu = processCpuSeconds();
-      const auto threadsBefore = threadCpuSeconds();
+      const double soundServer = processCpuSecondsOf(services.soundServerPid());
+      const double xServer = processCpuSecondsOf(services.xServerPid());
+      const auto threadsBefore = threadCounters();
       const auto began = SteadyClock::now();
       runEvents(60);
       const double wall = secondsSince(began, SteadyClock::now());
       share = (processCpuSeconds() - cpu) / wall;
+      soundServerShare = (processCpuSecondsOf(services.soundServerPid()) - soundServer) / wall;
+      xServerShare = (processCpuSecondsOf(services.xServerPid()) - xServer) / wall;
       state.SetIterationTime(wall);
-      // Where it goes, by thread.
-      for (const auto& [name, seconds] : threadCpuSeconds()) {
-        const auto before = threadsBefore.find(name);
-        const double spent = seconds - (before == threadsBefore.end() ? 0 : before->second);
-        if (spent / wall >= 0.0005) std::printf("  thread %-16s %.2f %% of one core\n", name.c_str(), 100 * spent / wall);
-      }
+      printThreadShares(threadsBefore, threadCounters(), wall);
     }
     state.counters["cpu_share_of_one_core"] = share;
+    // What the servers spent meanwhile: a cheaper app must not have moved its work there.
+    state.counters["sound_server_share"] = soundServerShare;
+    state.counters["x_server_share"] = xServerShare;
     state.counters["status_listening"] = running.app.model().state().status() == "Listening.";
   }
   stopTavroApp(tavro);
+  services.setLowLatencyReaders(true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -577,7 +679,7 @@ void BM_CaptionLatency(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Launch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleCost)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_CaptionLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,7 +18,7 @@ std::optional<TavroWindowFrame> snapshotTavroWindow(CaptureContent& content,
   if (bundleID.empty()) return std::nullopt;
   ShareableContent shareable;
   try {
-    shareable = content.currentContent();
+    shareable = content.currentContentWithoutFamilies();
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -22,12 +22,13 @@ std::vector<int32_t> rootProcesses(const std::vector<ShareableApplication>& apps
 
 AppAudioCapture::AppAudioCapture(CaptureContent& content, AppAudioService& audio,
                                  const Clock& clock, Scheduler& main)
-    : content_(content), audio_(audio), clock_(clock), main_(main), levels_(clock) {
-  pictureTimer_ = videoQueue_.repeating(pictureInterval, [this] { takePicture(); });
-}
+    : content_(content), audio_(audio), clock_(clock), main_(main), levels_(clock) {}
 
 AppAudioCapture::~AppAudioCapture() {
-  pictureTimer_->cancel();
+  videoQueue_.sync([this] {
+    if (pictureTimer_) pictureTimer_->cancel();
+    pictureTimer_.reset();
+  });
   stop();
   std::lock_guard guard(streamMutex_);
   ended_.clear();
@@ -59,7 +60,7 @@ void AppAudioCapture::start(const std::string& bundleID) {
     return std::find(family.begin(), family.end(), pid) != family.end();
   };
   target.isRunning = [this, bundleID] {
-    return !matchingApps(bundleID, content_.currentContent()).empty();
+    return !matchingApps(bundleID, content_.currentContentWithoutFamilies()).empty();
   };
   AppAudioHandlers handlers;
   handlers.onAudio = [this](const ServerAudio& audio) {
@@ -189,9 +190,32 @@ void AppAudioCapture::watchOutputDevice() {
 
 std::optional<StreamFrame> AppAudioCapture::latestFrame(double maxAge) const {
   std::lock_guard guard(frameMutex_);
-  const double age = clock_.monotonicSeconds() - latestFrameAt_;
+  const double now = clock_.monotonicSeconds();
+  // The first ask starts the pictures; the capture itself is not const to its own queue.
+  if (pictureDemand_.ask(now)) videoQueue_.async([capture = *self_] { capture->startPictures(); });
+  const double age = now - latestFrameAt_;
   if (!latestFrameImage_ || age > maxAge) return std::nullopt;
   return StreamFrame{*latestFrameImage_, age};
+}
+
+// Video queue: one picture now, then once a second while they are asked for. While none were
+// taken the display was not followed, so the first picture checks it before it is taken.
+void AppAudioCapture::startPictures() {
+  if (pictureTimer_) pictureTimer_->cancel();
+  followDisplay(true);
+  takePicture();
+  pictureTimer_ = videoQueue_.repeating(pictureInterval, [this] { pictureDue(); });
+}
+
+void AppAudioCapture::pictureDue() {
+  bool wanted = false;
+  {
+    std::lock_guard guard(frameMutex_);
+    wanted = pictureDemand_.keepTaking(clock_.monotonicSeconds());
+  }
+  if (wanted) return takePicture();
+  if (pictureTimer_) pictureTimer_->cancel();
+  pictureTimer_.reset();
 }
 
 void AppAudioCapture::takePicture() {
@@ -218,8 +242,8 @@ void AppAudioCapture::takePicture() {
 }
 
 // The picture shows the display of the app's main window; on a move it follows within about
-// a second. The audio does not depend on the display here.
-void AppAudioCapture::followDisplay() {
+// a second. The audio does not depend on the display here. `now` checks on the calling thread.
+void AppAudioCapture::followDisplay(bool now) {
   std::string bundleID;
   std::optional<uint32_t> rememberedDisplay;
   uint64_t generation = 0;
@@ -231,7 +255,7 @@ void AppAudioCapture::followDisplay() {
     rememberedDisplay = captureDisplayID_;
     generation = streamGeneration_;
   }
-  displayQueue_.async([this, bundleID, rememberedDisplay, generation] {
+  auto check = [this, bundleID, rememberedDisplay, generation] {
     std::optional<std::string> line;
     try {
       const ShareableContent content = shareableContent(content_);
@@ -252,7 +276,9 @@ void AppAudioCapture::followDisplay() {
       displayFollowInFlight_ = false;
     }
     if (line) diagnostic(*line);
-  });
+  };
+  if (now) return check();
+  displayQueue_.async(std::move(check));
 }
 
 void AppAudioCapture::diagnostic(const std::string& line) const {

@@ -16,6 +16,7 @@
 #include "capture/audio/capture_content.h"
 #include "capture/audio/level_report_gate.h"
 #include "capture/audio/pcm_resampler.h"
+#include "capture/audio/picture_demand.h"
 #include "runtime/clock.h"
 #include "runtime/scheduler.h"
 #include "runtime/thread_serial_queue.h"
@@ -24,7 +25,7 @@ namespace quillory {
 
 // The chosen tavro app's audio (with the apps whose identifiers extend its own after a dot),
 // converted to 16 kHz mono float, and a tiny picture of the display that shows its main
-// window once a second. Created once and kept for the whole run.
+// window once a second while pictures are asked for. Created once and kept for the whole run.
 class AppAudioCapture final : public AppAudioCapturer {
  public:
   // `main` runs the output-device notice on the main thread.
@@ -53,7 +54,9 @@ class AppAudioCapture final : public AppAudioCapturer {
   void handleStop(const PlatformError& error);
   void noteFailure(const std::string& message);
   void takePicture();
-  void followDisplay();
+  void startPictures();
+  void pictureDue();
+  void followDisplay(bool now = false);
   void diagnostic(const std::string& line) const;
 
   CaptureContent& content_;
@@ -83,15 +86,18 @@ class AppAudioCapture final : public AppAudioCapturer {
   std::optional<uint32_t> captureDisplayID_;
   bool displayFollowInFlight_ = false;
 
-  mutable std::mutex frameMutex_;
+  mutable std::mutex frameMutex_;  // guards the picture and its demand
   std::optional<BitmapImage> latestFrameImage_;
   double latestFrameAt_ = 0;  // monotonic seconds
+  // Asked by latestFrame(), so a const read may start the pictures.
+  mutable PictureDemand pictureDemand_;
 
   // Last, so their threads end before the state they touch goes.
   ThreadSerialQueue audioQueue_{"tavro.capture.audio"};
   ThreadSerialQueue displayQueue_{"tavro.capture.display"};
-  ThreadSerialQueue videoQueue_{"tavro.capture.video"};
-  CancelHandle pictureTimer_;
+  // latestFrame() starts the pictures on it.
+  mutable ThreadSerialQueue videoQueue_{"tavro.capture.video"};
+  CancelHandle pictureTimer_;  // video queue only, while pictures are taken
 };
 
 // The reason text of an unexpected stop, for the transcript's capture-restarted line.

@@ -65,6 +65,10 @@ class CaptureContent {
   // screen capture (on X11: no display, no Composite extension) is an error that
   // isScreenCapturePermissionError accepts.
   virtual ShareableContent currentContent() = 0;
+  // The same, except that each application lists only the processes owning its windows, not
+  // their descendants: finding those reads every process on the system. For questions about
+  // which apps run and where their windows are, asked often.
+  virtual ShareableContent currentContentWithoutFamilies() { return currentContent(); }
 
   // Asks the system for screen-capture access; its answer is not used. On X11 there is
   // nothing to ask.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/record_buffer.h"
 #include "platform/pulse/sink_input_mix.h"
 
 namespace quillory {
@@ -28,6 +29,12 @@ constexpr uint8_t mixChannels = 2;
 constexpr size_t bytesPerFrame = sizeof(float) * mixChannels;
 // A recording more than 0.1 s behind the others no longer holds the mix back.
 constexpr size_t maxLagFrames = mixRate / 10;
+const uint32_t blockFrames =
+    pulse::RecordBuffer::framesIn(pulse::RecordBuffer::appAudioBlockSeconds, mixRate);
+// Audio short of a block goes on anyway once no more has come for this long (an app that
+// pauses its stream, or one recording that lags the others).
+constexpr pa_usec_t heldAudioLimit =
+    2 * pulse::RecordBuffer::appAudioBlockSeconds * PA_USEC_PER_SEC;
 constexpr double startTimeoutSeconds = 5.0;
 constexpr auto appCheckInterval = std::chrono::seconds(1);
 
@@ -219,6 +226,10 @@ class PulseAppAudioStream final : public AppAudioStream {
     if (appQuit_) {
       connection_->api()->time_free(appQuit_);
       appQuit_ = nullptr;
+    }
+    if (heldAudioDue_) {
+      connection_->api()->time_free(heldAudioDue_);
+      heldAudioDue_ = nullptr;
     }
     for (auto& op : lookups_) pa_operation_cancel(op.get());
     lookups_.clear();
@@ -440,10 +451,8 @@ class PulseAppAudioStream final : public AppAudioStream {
     pa_stream_set_monitor_stream(tap->stream.get(), sinkInput);
     pa_stream_set_state_callback(tap->stream.get(), &tapStateChanged, tap.get());
     pa_stream_set_read_callback(tap->stream.get(), &tapReadable, tap.get());
-    // 10 ms fragments keep the null-sink trap away and the mix's delay short.
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(bytesPerFrame * mixRate / 100);
+    // The fragment sets how often the sink renders, unless another client asks for less.
+    const pa_buffer_attr attr = pulse::RecordBuffer::attributes(spec, blockFrames);
     if (pa_stream_connect_record(tap->stream.get(), monitor->second.c_str(), &attr,
                                  PA_STREAM_ADJUST_LATENCY) < 0) {
       end(connection_->error("Couldn't record the app's audio"));
@@ -514,12 +523,39 @@ class PulseAppAudioStream final : public AppAudioStream {
     self->deliver();
   }
 
-  void deliver() {
-    const auto mixed = mix_.take();
+  // In whole blocks: the server may send much smaller pieces (another client can hold the
+  // sink to a few milliseconds), and each hand-over wakes the capture's queue.
+  void deliver(bool flush = false) {
+    const auto mixed = flush ? mix_.flush() : mix_.take(blockFrames);
+    holdAudio();
     if (mixed.empty() || !handlers_.onAudio || !running_) return;
     ServerAudio audio{StreamSampleSpec{StreamSampleFormat::float32, mixRate, mixChannels},
                       mixed.data(), mixed.size() * sizeof(float)};
     handlers_.onAudio(audio);
+  }
+
+  // While audio waits for the rest of its block, the limit runs from the last piece that came;
+  // a steady stream fills its blocks long before, so the timer never fires then.
+  void holdAudio() {
+    if (!running_) return;
+    pa_mainloop_api* api = connection_->api();
+    if (!mix_.holdsFrames()) {
+      if (heldAudioDue_) api->time_restart(heldAudioDue_, nullptr);
+      return;
+    }
+    timeval due{};
+    pa_timeval_add(pa_gettimeofday(&due), heldAudioLimit);
+    if (heldAudioDue_) {
+      api->time_restart(heldAudioDue_, &due);
+    } else {
+      heldAudioDue_ = api->time_new(api, &due, &heldAudioExpired, this);
+    }
+  }
+
+  static void heldAudioExpired(pa_mainloop_api* api, pa_time_event* event, const timeval*,
+                               void* data) {
+    api->time_restart(event, nullptr);
+    static_cast<PulseAppAudioStream*>(data)->deliver(true);
   }
 
   std::shared_ptr<PulseAppAudioService::Core> service_;
@@ -532,6 +568,7 @@ class PulseAppAudioStream final : public AppAudioStream {
   int subscription_ = 0;
   int lossHandler_ = 0;
   pa_time_event* appQuit_ = nullptr;
+  pa_time_event* heldAudioDue_ = nullptr;
   std::map<uint32_t, std::string> monitors_;  // sink index -> its monitor source
   std::map<uint32_t, uint32_t> wanted_;       // the app's sink inputs -> their sinks
   std::map<uint32_t, std::unique_ptr<Tap>> taps_;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pulse/audio_blocks.h"
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/record_buffer.h"
 
 namespace quillory {
 
@@ -38,6 +40,9 @@ struct PulseMicInput::Impl {
   std::function<void(const ServerAudio&)> tap;
   std::function<void()> notice;
   pulse::StreamPtr stream;
+  // The tap gets buffers of the size it asked for, as an audio engine's tap does, however
+  // small the pieces the server sends.
+  pulse::AudioBlocks blocks{0};
   int subscription = 0;
   int lossHandler = 0;
   std::vector<pulse::OperationPtr> lookups;
@@ -64,6 +69,7 @@ struct PulseMicInput::Impl {
     for (auto& op : lookups) pa_operation_cancel(op.get());
     lookups.clear();
     stream.reset();
+    blocks.clear();
     if (subscription) connection->unsubscribe(subscription);
     if (lossHandler) connection->removeLossHandler(lossHandler);
     subscription = 0;
@@ -98,10 +104,14 @@ struct PulseMicInput::Impl {
     size_t size = 0;
     while (pa_stream_readable_size(stream) > 0) {
       if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) break;
-      if (bytes && self->tap) {
-        self->tap(ServerAudio{self->format, bytes, size});
-      }
+      if (bytes) self->blocks.add(bytes, size);
       pa_stream_drop(stream);
+      if (self->blocks.full()) {
+        if (self->tap) {
+          self->tap(ServerAudio{self->format, self->blocks.data(), self->blocks.size()});
+        }
+        self->blocks.clear();
+      }
     }
   }
 
@@ -222,11 +232,8 @@ void PulseMicInput::start() {
   pa_stream_set_read_callback(stream, &Impl::streamReadable, impl_.get());
   pa_stream_set_moved_callback(stream, &Impl::streamMoved, impl_.get());
   pa_stream_set_suspended_callback(stream, &Impl::streamSuspended, impl_.get());
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<uint32_t>(-1);
-  attr.fragsize = impl_->bufferFrames > 0
-                      ? static_cast<uint32_t>(impl_->bufferFrames * pa_frame_size(&impl_->spec))
-                      : static_cast<uint32_t>(-1);
+  const pa_buffer_attr attr = pulse::RecordBuffer::attributes(impl_->spec, impl_->bufferFrames);
+  impl_->blocks = pulse::AudioBlocks(uint64_t{impl_->bufferFrames} * pa_frame_size(&impl_->spec));
   // Named, so that it records the source whose format was read. Both servers (PulseAudio, and
   // PipeWire through WirePlumber) still move it when the default source changes, and then
   // announce the new default: fireNotice() makes the pair one notice.

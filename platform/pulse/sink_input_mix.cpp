@@ -23,23 +23,44 @@ void SinkInputMix::remove(uint32_t input) {
   }
 }
 
+bool SinkInputMix::holdsFrames() const {
+  for (const auto& [id, input] : inputs_) {
+    if (input.pending.size() >= channels_) return true;
+  }
+  return false;
+}
+
 void SinkInputMix::clear() {
   inputs_.clear();
 }
 
-std::vector<float> SinkInputMix::take() {
+std::vector<float> SinkInputMix::take(size_t atLeast) {
   size_t longest = 0;
   size_t shortestLive = std::numeric_limits<size_t>::max();
+  bool goneWithFrames = false;
   for (const auto& [id, input] : inputs_) {
     const size_t frames = input.pending.size() / channels_;
     longest = std::max(longest, frames);
     if (!input.gone) shortestLive = std::min(shortestLive, frames);
+    if (input.gone && frames > 0) goneWithFrames = true;
   }
   size_t ready = shortestLive == std::numeric_limits<size_t>::max() ? longest : shortestLive;
   if (longest > ready + maxLagFrames_) ready = longest;
-  if (ready == 0) return {};
+  if (ready == 0 || (ready < atLeast && !goneWithFrames)) return {};
+  return sumOf(ready);
+}
 
-  std::vector<float> mixed(ready * channels_, 0.0f);
+std::vector<float> SinkInputMix::flush() {
+  size_t longest = 0;
+  for (const auto& [id, input] : inputs_) {
+    longest = std::max(longest, input.pending.size() / channels_);
+  }
+  if (longest == 0) return {};
+  return sumOf(longest);
+}
+
+std::vector<float> SinkInputMix::sumOf(size_t frames) {
+  std::vector<float> mixed(frames * channels_, 0.0f);
   for (auto it = inputs_.begin(); it != inputs_.end();) {
     auto& pending = it->second.pending;
     const size_t used = std::min(pending.size(), mixed.size());

@@ -19,16 +19,24 @@ class SinkInputMix {
   void add(uint32_t input, const float* samples, size_t frames);
   void remove(uint32_t input);
   void clear();
-  // The frames that are ready, summed and clipped to -1...1; empty when none are.
-  std::vector<float> take();
+  // The frames that are ready, summed and clipped to -1...1; empty when none are, and while
+  // fewer than `atLeast` are ready, unless an input that has gone still holds frames (its
+  // last audio is not kept waiting for more that will never come).
+  std::vector<float> take(size_t atLeast = 0);
+  // Every frame that waits, summed as take() sums them, whether or not the others caught up.
+  std::vector<float> flush();
 
   size_t inputCount() const { return inputs_.size(); }
+  // Frames wait that a take has not handed on yet.
+  bool holdsFrames() const;
 
  private:
   struct Input {
     std::vector<float> pending;
     bool gone = false;
   };
+  // The first `frames` frames of every input, summed and clipped, and taken off them.
+  std::vector<float> sumOf(size_t frames);
   uint32_t channels_;
   size_t maxLagFrames_;
   std::map<uint32_t, Input> inputs_;

@@ -96,15 +96,30 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   SphinxTaskImpl(std::weak_ptr<SphinxChannel::Core> core, std::vector<std::string> strings,
                  SphinxDelivery deliver, std::size_t pieceSamples)
       : contextualStrings(std::move(strings)),
-        feed(pieceSamples),
         core_(std::move(core)),
-        deliver_(std::move(deliver)) {}
+        deliver_(std::move(deliver)),
+        feed_(pieceSamples) {}
 
+  // Gathered here, on the caller's thread, so the decoding thread wakes once a piece instead
+  // of once a capture buffer.
   void append(const float* samples, std::size_t count) override {
     if (count == 0 || isCancelled()) return;
-    if (auto core = core_.lock()) {
-      core->post(shared_from_this(), SphinxChannel::Core::Work::audio, toInt16(samples, count));
+    auto core = core_.lock();
+    if (!core) return;
+    std::vector<int16_t> piece;
+    {
+      std::lock_guard lock(feedMutex_);
+      piece = feed_.add(toInt16(samples, count));
     }
+    if (!piece.empty()) {
+      core->post(shared_from_this(), SphinxChannel::Core::Work::audio, std::move(piece));
+    }
+  }
+
+  // What was appended and not yet posted as a piece: the end of audio hears it too.
+  std::vector<int16_t> takeRest() {
+    std::lock_guard lock(feedMutex_);
+    return feed_.takeRest();
   }
 
   void endAudio() override {
@@ -148,7 +163,6 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   bool speechSeen = false;
   bool started = false;
   bool over = false;  // finished, failed or cancelled: later audio is skipped
-  SphinxFeed feed;
   std::size_t samplesSinceReading = 0;
 
  private:
@@ -157,6 +171,9 @@ class SphinxTaskImpl : public SphinxChannel::Task,
   // Recursive: a delivery may cancel its own task.
   mutable std::recursive_mutex deliveryMutex_;
   bool cancelled_ = false;
+  // The caller's thread (append) and the decoding thread (the end's rest).
+  std::mutex feedMutex_;
+  SphinxFeed feed_;
 };
 
 void SphinxChannel::Core::run() {
@@ -231,8 +248,7 @@ void SphinxChannel::Core::handle(Job& job) {
   }
   if (current != job.task || task.over || task.isCancelled()) return;
   if (job.work == Work::audio) {
-    const auto piece = task.feed.add(job.samples);
-    if (!piece.empty()) decode(task, piece);
+    decode(task, job.samples);
   } else {
     finishTask(task);
   }
@@ -297,7 +313,7 @@ void SphinxChannel::Core::decode(SphinxTaskImpl& task, const std::vector<int16_t
 void SphinxChannel::Core::finishTask(SphinxTaskImpl& task) {
   if (task.started && !task.over) {
     // The last audio, however short, is heard before the final pass.
-    const auto rest = task.feed.takeRest();
+    const auto rest = task.takeRest();
     if (!rest.empty()) decode(task, rest);
   }
   const bool failed = task.over;

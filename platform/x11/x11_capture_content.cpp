@@ -335,7 +335,13 @@ X11CaptureContent::X11CaptureContent(std::string displayName) : impl_(std::make_
 
 X11CaptureContent::~X11CaptureContent() = default;
 
-ShareableContent X11CaptureContent::currentContent() {
+ShareableContent X11CaptureContent::currentContent() { return listContent(true); }
+
+ShareableContent X11CaptureContent::currentContentWithoutFamilies() {
+  return listContent(false);
+}
+
+ShareableContent X11CaptureContent::listContent(bool withFamilies) {
   std::lock_guard lock(impl_->mutex);
   XConnection& x = impl_->connect();
   ShareableContent content;
@@ -370,7 +376,7 @@ ShareableContent X11CaptureContent::currentContent() {
     }
     content.windows.push_back(std::move(facts.window));
   }
-  if (!content.applications.empty()) {
+  if (withFamilies && !content.applications.empty()) {
     const auto processes = ProcessTree::Snapshot::take();
     for (auto& app : content.applications) app.processIDs = processes.family(app.processIDs);
   }

@@ -27,6 +27,7 @@ class X11CaptureContent : public CaptureContent {
   ~X11CaptureContent() override;
 
   ShareableContent currentContent() override;
+  ShareableContent currentContentWithoutFamilies() override;
   void requestScreenCaptureAccess() override {}
   std::optional<BitmapImage> displayPicture(uint32_t displayID, int width, int height) override;
   // Through XComposite: the window is redirected (and stays so while the connection lives), its
@@ -35,6 +36,8 @@ class X11CaptureContent : public CaptureContent {
   std::vector<int32_t> processFamily(const std::vector<int32_t>& rootProcessIDs) override;
 
  private:
+  ShareableContent listContent(bool withFamilies);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -34,7 +34,7 @@ X11RunningApps::~X11RunningApps() = default;
 std::vector<RunningApplication> X11RunningApps::runningApplications() {
   std::vector<RunningApplication> apps;
   try {
-    for (const auto& app : impl_->content.currentContent().applications) {
+    for (const auto& app : impl_->content.currentContentWithoutFamilies().applications) {
       apps.push_back({app.bundleID, app.name, RunningApplication::ActivationPolicy::regular});
     }
   } catch (const std::exception&) {
@@ -46,7 +46,7 @@ std::vector<RunningApplication> X11RunningApps::runningApplications() {
 bool X11RunningApps::isRunning(const std::string& bundleID) {
   if (bundleID.empty()) return false;
   try {
-    for (const auto& app : impl_->content.currentContent().applications) {
+    for (const auto& app : impl_->content.currentContentWithoutFamilies().applications) {
       if (app.bundleID == bundleID) return true;
     }
   } catch (const std::exception&) {

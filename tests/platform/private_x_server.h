@@ -17,6 +17,7 @@ class PrivateXServer {
   PrivateXServer& operator=(const PrivateXServer&) = delete;
 
   const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
   // Kills the server and waits for it to end.
   void kill();
   // Stops the server without ending it: its clients' requests go unanswered.

@@ -82,5 +82,41 @@ TEST(SinkInputMix, KeepsTheLaggingInputsFramesForTheNextTake) {
   EXPECT_EQ(mix.inputCount(), 0u);
 }
 
+TEST(SinkInputMix, HandsOnWholeBlocksOnlyButNeverKeepsAGoneInputsLastAudio) {
+  SinkInputMix mix(1, 100);
+  mix.add(1, frames(3, 0.25f).data(), 3);
+  EXPECT_TRUE(mix.take(4).empty());
+  EXPECT_TRUE(mix.holdsFrames());
+  mix.add(1, frames(2, 0.25f).data(), 2);
+  EXPECT_EQ(mix.take(4), frames(5, 0.25f));  // the whole block and what came with it
+  EXPECT_FALSE(mix.holdsFrames());
+
+  // Two inputs: the block counts the frames both delivered.
+  mix.add(1, frames(4, 0.25f).data(), 4);
+  mix.add(2, frames(2, 0.5f).data(), 2);
+  EXPECT_TRUE(mix.take(4).empty());
+  mix.add(2, frames(2, 0.5f).data(), 2);
+  EXPECT_EQ(mix.take(4), frames(4, 0.75f));
+
+  // An input that went: its short rest goes at once, with what the others hold by then.
+  mix.add(1, frames(1, 0.25f).data(), 1);
+  mix.add(2, frames(1, 0.5f).data(), 1);
+  mix.remove(2);
+  EXPECT_EQ(mix.take(4), frames(1, 0.75f));
+  EXPECT_EQ(mix.inputCount(), 1u);
+}
+
+TEST(SinkInputMix, AFlushHandsOnEverythingThatWaitsEvenAheadOfALaggingInput) {
+  SinkInputMix mix(1, 100);
+  EXPECT_TRUE(mix.flush().empty());
+  mix.add(1, frames(3, 0.25f).data(), 3);
+  mix.add(2, frames(1, 0.5f).data(), 1);
+  EXPECT_TRUE(mix.take(4).empty());
+  EXPECT_EQ(mix.flush(), (std::vector<float>{0.75f, 0.25f, 0.25f}));
+  EXPECT_FALSE(mix.holdsFrames());
+  EXPECT_TRUE(mix.flush().empty());
+  EXPECT_EQ(mix.inputCount(), 2u);  // both still record
+}
+
 }  // namespace
 }  // namespace quillory::pulse

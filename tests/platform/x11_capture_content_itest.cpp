@@ -134,6 +134,14 @@ TEST_F(X11CaptureContentTest, FindsOurWindowAsARunningAppWithItsProcesses) {
   EXPECT_NE(std::find(app->processIDs.begin(), app->processIDs.end(), child),
             app->processIDs.end());
 
+  // Without the families: the same app and window, with only the window's own process.
+  const ShareableContent owners = service.currentContentWithoutFamilies();
+  EXPECT_NE(findWindow(owners, window), nullptr);
+  const ShareableApplication* owner = findApp(owners, ownExecutableName());
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner->name, app->name);
+  EXPECT_EQ(owner->processIDs, std::vector<int32_t>{getpid()});
+
   // A child started later is found through the family of the app's processes.
   pid_t later = 0;
   ASSERT_EQ(posix_spawnp(&later, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/manual_scheduler.h"
@@ -135,6 +138,42 @@ TEST_F(AppAudioCaptureTest, OutputWatchIsInstalledOnceAndRetriedAfterAFailure) {
   EXPECT_EQ(changes, 0);  // only on the main thread
   clock.runPending();
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(AppAudioCaptureTest, TheFirstAskForAPictureTakesOneAtOnceOfTheDisplayTheWindowIsOnNow) {
+  const ShareableWindow onFirst{7, 0, true, {100, 100, 800, 600}, "Tavro", "org.tavro"};
+  content.content.displays = {{1, {0, 0, 1280, 800}}, {2, {1280, 0, 1280, 800}}};
+  content.content.windows = {onFirst};
+  content.displayImage = BitmapImage{2, 1, std::vector<uint8_t>(8, 9)};
+  capture.start("org.tavro");
+  // The window moves while nothing asks for pictures, so nothing follows it yet.
+  ShareableWindow onSecond = onFirst;
+  onSecond.frame.x = 1400;
+  content.content.windows = {onSecond};
+  EXPECT_EQ(content.picturesAsked(), 0u);
+
+  EXPECT_FALSE(capture.latestFrame(2.0).has_value());  // none taken yet
+  const auto displays = content.awaitPictures(1);
+  ASSERT_FALSE(displays.empty());
+  EXPECT_EQ(displays.front(), 2u);
+  EXPECT_EQ(linesStartingWith("capture display 2"), 1);
+
+  // It is stored on the capture's thread just after it was taken.
+  std::optional<StreamFrame> stored;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!stored && std::chrono::steady_clock::now() < limit) {
+    stored = capture.latestFrame(2.0);
+    if (!stored) std::this_thread::yield();
+  }
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->image, *content.displayImage);
+  EXPECT_DOUBLE_EQ(stored->age, 0.0);  // virtual time stands still
+  clock.advance(1.5);
+  const auto frame = capture.latestFrame(2.0);
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_DOUBLE_EQ(frame->age, 1.5);
+  EXPECT_FALSE(capture.latestFrame(1.0).has_value());
+  capture.stop();
 }
 
 TEST(AppAudioCaptureLifetime, AnOutputChangeAfterTheCaptureIsGoneReachesNothing) {
