@@ -251,9 +251,14 @@ struct X11CaptureContent::Impl {
     }
     std::unique_ptr<::Window, XFreeDeleter> owned(children);
     XErrorTrap trap(x.display());
+    // The window manager keeps a window mapped out of sight to show that it runs; it is no
+    // app's window, and would offer the window manager as an app.
+    const auto check = cardinalProperty(x, x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+    const ::Window windowManagerCheck = check && !check->empty() ? (*check)[0] : None;
     // XQueryTree lists bottom to top.
     for (unsigned int i = childCount; i-- > 0;) {
       const ::Window top = children[i];
+      if (top == windowManagerCheck) continue;
       // A failure while reading the window before must not count against this one.
       trap.failedSinceLastCheck();
       XWindowAttributes attributes{};

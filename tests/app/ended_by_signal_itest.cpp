@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/qsettings_store.h"
-#include "session/session_settings.h"
 #include "tests/support/app/app_session.h"
 #include "tests/support/app/app_driving.h"
 
@@ -30,10 +28,7 @@ class EndedBySignal : public AppSession {
   void SetUp() override {
     AppSession::SetUp();
     if (IsSkipped()) return;
-    // A later launch: the guide was finished and the tavro app chosen.
-    QSettingsStore settings(settingsFile().string());
-    settings.setValue(SettingsKeys::tavroBundleID, std::string(appID()));
-    settings.setValue(SettingsKeys::didFinishSetupGuide, true);
+    storeAReturningUsersSettings();
   }
 
   void launch() {

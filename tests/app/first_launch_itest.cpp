@@ -1,8 +1,11 @@
 // A person's first run of the app, through its real windows on the display and sound server of
-// scripts/test: the setup guide, picking the tavro app, Start, the tavro's sentence shown first
-// as a live line and then as a final one, a typed note, Stop, and what is left on disk.
+// scripts/test: the setup guide, picking the tavro app and giving one's name, Start, the
+// tavro's sentence shown first as a live line and then as a final one, the microphone switched
+// to always on and a sentence said into it shown under the user's name, a typed note, Stop, and
+// what is left on disk.
 #include <QTextEdit>
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -31,15 +34,18 @@ bool isLiveLineOf(const ReadLine& line, const std::string& speaker, const std::s
   return true;
 }
 
-const ReadLine* finalLineOf(const std::vector<ReadLine>& lines, const std::string& speaker,
-                            const std::string& body) {
-  for (const auto& line : lines) {
-    if (line.isFinal() && line.speaker == speaker && line.body == body) return &line;
-  }
-  return nullptr;
+// Where the first line ending so is in the file.
+std::optional<size_t> lineEndingWith(const std::vector<std::string>& lines, const std::string& end) {
+  const auto found = std::find_if(lines.begin(), lines.end(),
+                                  [&](const std::string& line) { return line.ends_with(end); });
+  if (found == lines.end()) return std::nullopt;
+  return static_cast<size_t>(found - lines.begin());
 }
 
 TEST_F(FirstLaunch, FromTheSetupGuideToATranscriptOnDisk) {
+  // Every reading of the transcript view while the session runs, so the live line is seen.
+  // Kept longer than the app, whose view reports to it.
+  std::vector<std::vector<ReadLine>> readings;
   appApplication();
   // The tavro app is running when the user opens the app for the first time.
   startTavroApp();
@@ -59,11 +65,12 @@ TEST_F(FirstLaunch, FromTheSetupGuideToATranscriptOnDisk) {
         return false;
       },
       10000));
+  // The user gives their name, under which their lines are shown.
+  const std::string user = "Robin";
+  drive.typeInto(guide, "userName", QString::fromStdString(user));
   drive.click(guide, "done");
   ASSERT_TRUE(runUntil([&] { return drive.shownWindow("setup") == nullptr; }, 5000));
 
-  // Every reading of the transcript view while the session runs, so the live line is seen.
-  std::vector<std::vector<ReadLine>> readings;
   auto* view = qobject_cast<QTextEdit*>(drive.find(drive.mainWindow(), "transcript"));
   ASSERT_NE(view, nullptr);
   QObject::connect(view, &QTextEdit::textChanged, view,
@@ -95,12 +102,32 @@ TEST_F(FirstLaunch, FromTheSetupGuideToATranscriptOnDisk) {
   app.windows().mainWindow().setMiniWindow(false);
   runUntil([] { return false; }, 500);
 
-  drive.logNote("remember to ask about the lighthouse");
-  ASSERT_TRUE(runUntil(
-      [&] {
-        return finalLineOf(drive.shownLines(), "Me (typed)", "remember to ask about the lighthouse");
-      },
-      5000));
+  // Push-to-talk is on by default; with the microphone always on, both recognizers run and the
+  // user is heard without a key.
+  ASSERT_TRUE(drive.pickEntry(drive.mainWindow(), "microphoneMode", "Always on"));
+  ASSERT_TRUE(runUntil([&] { return app.model().state().bothRecognizers(); }, 10000))
+      << drive.status().toStdString();
+  EXPECT_EQ(drive.status(), "Listening. Tavro and Me are both captioning.");
+  speakIntoTheMicrophone();
+  ASSERT_TRUE(
+      runUntil([&] { return finalLineOf(drive.shownLines(), user, userSentence()); }, 30000))
+      << "status: " << drive.status().toStdString()
+      << "\nshown: " << drive.transcriptText().toStdString();
+
+  const std::string note = "remember to ask about the lighthouse";
+  drive.logNote(QString::fromStdString(note));
+  ASSERT_TRUE(
+      runUntil([&] { return finalLineOf(drive.shownLines(), user + " (typed)", note); }, 5000));
+  {
+    // On screen too the user's line stands between the tavro's and the note.
+    const auto shown = drive.shownLines();
+    const auto* tavroShown = finalLineOf(shown, "Tavro", sentence);
+    const auto* userShown = finalLineOf(shown, user, userSentence());
+    const auto* noteShown = finalLineOf(shown, user + " (typed)", note);
+    ASSERT_TRUE(tavroShown && userShown && noteShown);
+    EXPECT_LT(tavroShown, userShown);
+    EXPECT_LT(userShown, noteShown);
+  }
 
   drive.click(drive.mainWindow(), "sessionButton");
   ASSERT_TRUE(runUntil([&] { return drive.status() == "Stopped."; }, 10000))
@@ -109,14 +136,25 @@ TEST_F(FirstLaunch, FromTheSetupGuideToATranscriptOnDisk) {
 
   const auto file = transcript();
   ASSERT_FALSE(file.empty());
-  EXPECT_TRUE(anyLineEndsWith(file, "Tavro: " + sentence));
-  EXPECT_TRUE(anyLineEndsWith(file, "Me (typed): remember to ask about the lighthouse"));
-  EXPECT_TRUE(std::any_of(file.begin(), file.end(),
-                          [](const std::string& line) { return line.starts_with("# Stopped: ["); }));
+  // All three lines, in the order they were said and typed.
+  const auto tavroLine = lineEndingWith(file, "Tavro: " + sentence);
+  const auto userLine = lineEndingWith(file, user + ": " + userSentence());
+  const auto noteLine = lineEndingWith(file, user + " (typed): " + note);
+  ASSERT_TRUE(tavroLine && userLine && noteLine) << Text::joined(file, "\n");
+  EXPECT_LT(*tavroLine, *userLine);
+  EXPECT_LT(*userLine, *noteLine);
+  // Neither recognizer took the other stream's sentence.
+  EXPECT_FALSE(anyLineEndsWith(file, "Tavro: " + userSentence()));
+  EXPECT_FALSE(anyLineEndsWith(file, user + ": " + sentence));
+  EXPECT_TRUE(std::any_of(file.begin(), file.end(), [](const std::string& line) {
+    return line.starts_with("# Stopped: [");
+  }));
   EXPECT_TRUE(file.back().ends_with("--- Session stopped ---"));
   // The chosen app is in the settings file, with its kind.
   EXPECT_EQ(QSettingsStore(settingsFile().string()).string("tavroBundleID"), appID());
   EXPECT_EQ(QSettingsStore(settingsFile().string()).boolean("didFinishSetupGuide"), true);
+  EXPECT_EQ(QSettingsStore(settingsFile().string()).boolean("pushToTalkEnabled"), false);
+  EXPECT_EQ(QSettingsStore(settingsFile().string()).string("userDisplayName"), user);
 }
 
 }  // namespace

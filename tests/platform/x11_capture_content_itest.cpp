@@ -161,6 +161,27 @@ TEST_F(X11CaptureContentTest, FindsOurWindowAsARunningAppWithItsProcesses) {
   EXPECT_EQ(display->displayID, content.mainDisplayID);
 }
 
+TEST_F(X11CaptureContentTest, TheWindowManagersCheckWindowIsNoAppsWindow) {
+  // As a window manager shows that it runs: a window mapped out of sight, named on the root.
+  WindowSpec mark;
+  mark.x = mark.y = -100;
+  mark.width = mark.height = 1;
+  mark.title = "Openbox";
+  const ::Window check = openWindow(mark);
+  const ::Window app = openWindow({});
+  const Atom supporting = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  XChangeProperty(display, DefaultRootWindow(display), supporting, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&check), 1);
+  XSync(display, False);
+  X11CaptureContent service;
+  const ShareableContent content = service.currentContent();
+  XDeleteProperty(display, DefaultRootWindow(display), supporting);
+  XSync(display, False);
+
+  EXPECT_EQ(findWindow(content, check), nullptr);
+  EXPECT_NE(findWindow(content, app), nullptr);
+}
+
 TEST_F(X11CaptureContentTest, DesktopEntryNamesTheApp) {
   testing::TempDir data;
   std::filesystem::create_directories(data / "applications/quillory");

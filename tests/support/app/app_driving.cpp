@@ -48,6 +48,14 @@ std::vector<ReadLine> readTranscriptView(const QString& text) {
   return lines;
 }
 
+const ReadLine* finalLineOf(const std::vector<ReadLine>& lines, const std::string& speaker,
+                            const std::string& body) {
+  for (const auto& line : lines) {
+    if (line.isFinal() && line.speaker == speaker && line.body == body) return &line;
+  }
+  return nullptr;
+}
+
 QWidget& AppDriver::mainWindow() { return app_.windows().mainWindow(); }
 
 QWidget* AppDriver::shownWindow(const char* id) {
@@ -62,12 +70,23 @@ QWidget* AppDriver::find(QWidget& within, const char* name) {
 }
 
 bool AppDriver::pickApp(QWidget& within, const std::string& bundleID) {
-  auto* picker = qobject_cast<QComboBox*>(find(within, "tavroAppPicker"));
+  return stepTo(within, "tavroAppPicker", [&](const QComboBox& picker) {
+    return picker.currentData().toString().toStdString() == bundleID;
+  });
+}
+
+bool AppDriver::pickEntry(QWidget& within, const char* name, const QString& text) {
+  return stepTo(within, name, [&](const QComboBox& picker) { return picker.currentText() == text; });
+}
+
+bool AppDriver::stepTo(QWidget& within, const char* name,
+                       const std::function<bool(const QComboBox&)>& wanted) {
+  auto* picker = qobject_cast<QComboBox*>(find(within, name));
   if (!picker) return false;
   picker->setFocus();
   QTest::keyClick(picker, Qt::Key_Home);
   for (int step = 0; step <= picker->count(); ++step) {
-    if (picker->currentData().toString().toStdString() == bundleID) return true;
+    if (wanted(*picker)) return true;
     QTest::keyClick(picker, Qt::Key_Down);
   }
   return false;
@@ -80,12 +99,16 @@ void AppDriver::click(QWidget& within, const char* name) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void AppDriver::logNote(const QString& text) {
-  auto* field = qobject_cast<QLineEdit*>(find(mainWindow(), "noteField"));
-  ASSERT_NE(field, nullptr);
+void AppDriver::typeInto(QWidget& within, const char* name, const QString& text) {
+  auto* field = qobject_cast<QLineEdit*>(find(within, name));
+  ASSERT_NE(field, nullptr) << name;
   field->setFocus();
   QTest::keyClicks(field, text);
-  QTest::keyClick(field, Qt::Key_Return);
+}
+
+void AppDriver::logNote(const QString& text) {
+  typeInto(mainWindow(), "noteField", text);
+  if (QWidget* field = find(mainWindow(), "noteField")) QTest::keyClick(field, Qt::Key_Return);
 }
 
 QString AppDriver::transcriptText() {

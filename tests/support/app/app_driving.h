@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QApplication;
+class QComboBox;
 class QWidget;
 
 namespace quillory {
@@ -28,6 +30,9 @@ struct ReadLine {
   bool operator==(const ReadLine&) const = default;
 };
 std::vector<ReadLine> readTranscriptView(const QString& text);
+// The final line of that speaker with exactly that body, or none.
+const ReadLine* finalLineOf(const std::vector<ReadLine>& lines, const std::string& speaker,
+                            const std::string& body);
 
 // Works the real windows of a running app the way a person does, through QTest.
 class AppDriver {
@@ -43,7 +48,12 @@ class AppDriver {
   // Picks the app in the tavro-app picker inside `within` with the keyboard; false when it is
   // not offered.
   bool pickApp(QWidget& within, const std::string& bundleID);
+  // Picks the entry of that text in the picker of that name inside `within`, with the
+  // keyboard; false when there is none.
+  bool pickEntry(QWidget& within, const char* name, const QString& text);
   void click(QWidget& within, const char* name);
+  // Types into the text field of that name inside `within`.
+  void typeInto(QWidget& within, const char* name, const QString& text);
   // Types into the note field and presses Return.
   void logNote(const QString& text);
 
@@ -52,6 +62,9 @@ class AppDriver {
   QString status();
 
  private:
+  // Steps through the picker with the keyboard, as a person does, until `wanted` holds.
+  bool stepTo(QWidget& within, const char* name, const std::function<bool(const QComboBox&)>& wanted);
+
   QuilloryApp& app_;
 };
 

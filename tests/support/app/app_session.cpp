@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
+#include "platform/qt/qsettings_store.h"
+#include "session/session_settings.h"
 #include "tests/support/app/app_driving.h"
+#include "tests/support/qt/qt_test_loop.h"
 
 namespace quillory::testing {
 
@@ -89,6 +93,12 @@ std::filesystem::path AppSession::settingsFile() const {
   return home() / ".config" / "Quillory" / "Quillory.conf";
 }
 
+void AppSession::storeAReturningUsersSettings() {
+  QSettingsStore settings(settingsFile().string());
+  settings.setValue(SettingsKeys::tavroBundleID, appID_);
+  settings.setValue(SettingsKeys::didFinishSetupGuide, true);
+}
+
 void AppSession::startTavroApp() {
   std::vector<std::string> arguments = {(dir_ / appID_).string(), "--on-cue"};
   for (size_t i = 0; i < tavroSentences().size(); ++i) arguments.push_back(clip(dir_.path(), i));
@@ -98,6 +108,16 @@ void AppSession::startTavroApp() {
 void AppSession::cue() {
   ASSERT_TRUE(tavroApp_);
   ::kill(tavroApp_->pid(), SIGUSR1);
+}
+
+void AppSession::speakIntoTheMicrophone() {
+  const char* sink = std::getenv("QUILLORY_TEST_MIC_SINK");
+  ASSERT_NE(sink, nullptr) << "needs the test microphone of scripts/test";
+  ChildProcess player({"paplay", "--latency-msec=30", "-d", sink, (dir_ / "user.wav").string()});
+  bool played = false;
+  ASSERT_TRUE(runUntil([&] { return played = played || player.waitExit(std::chrono::milliseconds(10)); },
+                       20000));
+  EXPECT_EQ(player.waitStatus(), 0) << "paplay failed";
 }
 
 std::vector<std::string> AppSession::transcript() const {

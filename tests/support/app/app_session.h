@@ -34,10 +34,16 @@ class AppSession : public ::testing::Test {
   std::filesystem::path settingsFile() const;
   const std::string& appID() const { return appID_; }
 
+  // Settings as a later launch finds them: the setup guide finished and the tavro app chosen.
+  void storeAReturningUsersSettings();
+
   // Starts the tavro app; it says nothing until cued.
   void startTavroApp();
   // The tavro app says its next sentence.
   void cue();
+  // Plays the user's sentence into the test microphone, running the event loop until it has
+  // been played.
+  void speakIntoTheMicrophone();
 
   // The newest transcript's lines (empty when there is none).
   std::vector<std::string> transcript() const;
