@@ -24,10 +24,9 @@ class Deliveries {
   SpeechResultHandler handler() {
     return [this](std::optional<SpeechRecognitionResult> result,
                   std::optional<SpeechRecognitionError> error) {
-      {
-        std::lock_guard lock(mutex_);
-        all_.push_back(Delivery{std::move(result), std::move(error), std::this_thread::get_id()});
-      }
+      // Notified under the lock: a waiter that wakes may end the test and destroy this.
+      std::lock_guard lock(mutex_);
+      all_.push_back(Delivery{std::move(result), std::move(error), std::this_thread::get_id()});
       changed_.notify_all();
     };
   }
