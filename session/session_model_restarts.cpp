@@ -100,11 +100,9 @@ void SessionModel::attemptCaptureRestart() {
   restarts_.restartAttempts.push_back(at);
   restarts_.restartUnderWay = true;
   restarts_.restartWait =
-      services_.main.after(CaptureRestarts::restartDelay,
-                           [alive = std::weak_ptr<SessionModel*>(alive_), bundleID = *selected] {
-                             if (auto model = alive.lock())
-                               (*model)->replaceCaptureStream(bundleID);
-                           });
+      afterSeconds(CaptureRestarts::restartDelay, [bundleID = *selected](SessionModel& model) {
+        model.replaceCaptureStream(bundleID);
+      });
 }
 
 void SessionModel::replaceCaptureStream(const std::string& bundleID) {
@@ -145,8 +143,7 @@ void SessionModel::replaceCaptureStream(const std::string& bundleID) {
 }
 
 void SessionModel::endCaptureRestart() {
-  if (restarts_.restartWait) restarts_.restartWait->cancel();
-  restarts_.restartWait = nullptr;
+  cancelPending(restarts_.restartWait);
   restarts_.restartUnderWay = false;
   auto waiting = std::move(restarts_.whenRestartEnds);
   restarts_.whenRestartEnds.clear();
@@ -165,18 +162,14 @@ void SessionModel::startAppWatch() {
 }
 
 void SessionModel::scheduleAppWatchStep() {
-  restarts_.appWatch = services_.main.after(CaptureRestarts::appWatchInterval,
-                                            [alive = std::weak_ptr<SessionModel*>(alive_)] {
-                                              auto model = alive.lock();
-                                              if (!model) return;
-                                              (*model)->checkChosenAppReopened();
-                                              (*model)->scheduleAppWatchStep();
-                                            });
+  restarts_.appWatch = afterSeconds(CaptureRestarts::appWatchInterval, [](SessionModel& model) {
+    model.checkChosenAppReopened();
+    model.scheduleAppWatchStep();
+  });
 }
 
 void SessionModel::cancelAppWatch() {
-  if (restarts_.appWatch) restarts_.appWatch->cancel();
-  restarts_.appWatch = nullptr;
+  cancelPending(restarts_.appWatch);
 }
 
 // Stop's part: the restart under way ends without another attempt.

@@ -24,7 +24,7 @@ Diagnostics::Diagnostics(const std::filesystem::path& logs, std::function<Date()
 void Diagnostics::log(std::string_view message) {
   // The limiter keeps its record even when no file is open.
   if (!repeats_.shouldLog(message, monotonicSeconds_())) return;
-  if (writer_) writer_->write(message, now_());
+  logUnthrottled(message);
 }
 
 void Diagnostics::logUnthrottled(std::string_view message) {

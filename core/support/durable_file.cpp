@@ -255,8 +255,7 @@ int writeTemporary(const std::filesystem::path& folder, std::string_view content
   std::string pattern = (folder / (std::string(rewritePrefix) + "XXXXXX")).string();
   copy.fd = ::mkstemp(pattern.data());
   if (copy.fd < 0) return errno;
-  if (::flock(copy.fd, LOCK_EX) != 0) {
-  }
+  (void)::flock(copy.fd, LOCK_EX);
   int error = ::fchmod(copy.fd, mode) == 0 ? 0 : errno;
   if (error == 0) error = writeAll(copy.fd, contents);
   if (error == 0) error = syncDescriptor(copy.fd);
