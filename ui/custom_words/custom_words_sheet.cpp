@@ -1,7 +1,6 @@
 #include "ui/custom_words/custom_words_sheet.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,16 +15,6 @@
 #include "ui/forms/text_styles.h"
 
 namespace quillory {
-
-void SubmitField::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    // QLineEdit would pass Return on, and the dialog would press "Done" with it.
-    event->accept();
-    emit submitted();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
-}
 
 CustomWordsSheet::CustomWordsSheet(SessionState& state, SessionOperations& operations,
                                    QWidget* parent)

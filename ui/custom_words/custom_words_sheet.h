@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QLineEdit>
+
+#include "ui/forms/submit_field.h"
 
 class QLabel;
 class QPushButton;
@@ -11,21 +12,6 @@ namespace quillory {
 
 class SessionOperations;
 class SessionState;
-
-// A text field whose Return belongs to the field alone: it submits, and the dialog's default
-// button never sees it.
-class SubmitField : public QLineEdit {
-  Q_OBJECT
-
- public:
-  using QLineEdit::QLineEdit;
-
- signals:
-  void submitted();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-};
 
 // The custom words sheet: the words both recognizers are given for their next task, with an
 // entry field, "Add", "Delete" per word, "Restore defaults" and "Done". The list and the draft

@@ -14,7 +14,7 @@
 #include "ui/meters/level_meter.h"
 #include "ui/support/color_dot.h"
 #include "ui/support/session_binding.h"
-#include "ui/custom_words/custom_words_sheet.h"
+#include "ui/forms/submit_field.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/text_binding.h"
 #include "ui/forms/text_styles.h"

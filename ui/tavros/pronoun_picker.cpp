@@ -7,6 +7,7 @@
 #include <QStyleOptionFocusRect>
 #include <QToolButton>
 
+#include "ui/forms/qt_text.h"
 #include "ui/support/system_look.h"
 
 namespace quillory {
@@ -58,8 +59,7 @@ PronounPicker::PronounPicker(QWidget* parent) : QWidget(parent) {
   for (size_t i = 0; i < TavroPronouns::allCases.size(); ++i) {
     const TavroPronoun pronoun = TavroPronouns::allCases[i];
     auto* segment = new Segment(this);
-    const auto label = TavroPronouns::label(pronoun);
-    segment->setText(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    segment->setText(qtText(TavroPronouns::label(pronoun)));
     segment->setObjectName(segment->text());
     segment->setCheckable(true);
     segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
